@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace msgbridge {
+
+// The reply: a JSON object of texts, 64-bit integers, booleans, null, arrays
+// of objects and objects.
+using Reply = nlohmann::json;
+
+// The reply as compact JSON with no line break after it, or nothing when it
+// cannot be written (a text that is not UTF-8).
+std::optional<std::string> serialise(const Reply& reply);
+
+// Writes the reply to standard output and ends the run with status 0; with
+// status 1 and nothing written when it cannot be serialised, and with status 1
+// when standard output does not take all of it.
+[[noreturn]] void answer(const Reply& reply);
+
+}  // namespace msgbridge

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace msgbridge {
+
+// A table the jobs read and the columns their statements name in it.
+struct TableColumns {
+  std::string_view table;
+  std::span<const std::string_view> columns;
+};
+
+namespace layout {
+inline constexpr std::string_view message[] = {
+    "ROWID", "text", "attributedBody", "date", "is_from_me", "item_type",
+    "associated_message_type", "cache_has_attachments"};
+inline constexpr std::string_view chat[] = {"ROWID", "guid", "style", "chat_identifier"};
+inline constexpr std::string_view chatMessageJoin[] = {"chat_id", "message_id", "message_date"};
+}  // namespace layout
+
+// Every table and column the jobs' statements name: a store lacking any of
+// them is of a layout this tool does not know. A statement that names a
+// further column needs it added here.
+inline constexpr std::array<TableColumns, 3> knownColumns{{
+    {"message", layout::message},
+    {"chat", layout::chat},
+    {"chat_message_join", layout::chatMessageJoin},
+}};
+
+}  // namespace msgbridge

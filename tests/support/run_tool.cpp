@@ -1,0 +1,141 @@
+#include "support/run_tool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace msgbridge::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    read = fds[0];
+    write = fds[1];
+  }
+};
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::vector<std::string> environmentWithHome(const std::filesystem::path& home) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "HOME=", 5) != 0) env.emplace_back(*entry);
+  }
+  env.push_back("HOME=" + home.string());
+  return env;
+}
+
+}  // namespace
+
+ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
+                const std::filesystem::path& home, RunOptions options) {
+  // A tool that ends without reading its input must not take the test with it.
+  static const bool ignoringSigpipe = (::signal(SIGPIPE, SIG_IGN), true);
+  (void)ignoringSigpipe;
+  Pipe in, out, err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+  if (options.output == Output::full) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+
+  std::vector<std::string> argv_strings{MSGBRIDGE_TOOL};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings = environmentWithHome(home);
+  std::vector<char*> envp;
+  for (auto& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  const auto started = Clock::now();
+  pid_t pid = -1;
+  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  closeFd(in.read);
+  closeFd(out.write);
+  closeFd(err.write);
+  if (spawned != 0) throw std::runtime_error("cannot start " MSGBRIDGE_TOOL);
+
+  ToolRun run;
+  std::size_t written = 0;
+  if (options.input == Input::written) {
+    ::fcntl(in.write, F_SETFL, O_NONBLOCK);
+    if (input.empty()) closeFd(in.write);
+  }
+  const auto deadline = started + options.limit;
+  bool killed = false;
+  while (out.read >= 0 || err.read >= 0) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    auto watch = [&](int fd, short events) {
+      if (fd >= 0) fds[count++] = {fd, events, 0};
+    };
+    watch(out.read, POLLIN);
+    watch(err.read, POLLIN);
+    if (options.input == Input::written) watch(in.write, POLLOUT);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (::poll(fds, count, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in.write) {
+        ssize_t wrote = ::write(in.write, input.data() + written, input.size() - written);
+        if (wrote > 0) written += static_cast<std::size_t>(wrote);
+        if (wrote < 0 || written == input.size()) closeFd(in.write);
+        continue;
+      }
+      char buffer[65536];
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      std::string& sink = fds[i].fd == out.read ? run.out : run.err;
+      if (got > 0) {
+        sink.append(buffer, static_cast<std::size_t>(got));
+      } else {
+        closeFd(fds[i].fd == out.read ? out.read : err.read);
+      }
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  closeFd(in.write);
+  closeFd(out.read);
+  closeFd(err.read);
+  if (killed) {
+    run.status = -1;
+  } else if (WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run.status = 128 + WTERMSIG(status);
+  }
+  return run;
+}
+
+}  // namespace msgbridge::testing

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgbridge::testing {
+
+// What one run of the real executable did.
+struct ToolRun {
+  int status = -1;  // exit status; 128 + signal when killed; -1 when it overran
+  std::string out;
+  std::string err;
+  std::chrono::milliseconds took{0};
+};
+
+// How the tool's standard input and output are set up.
+enum class Input { written, leftOpen };  // leftOpen: nothing written, never closed
+enum class Output { captured, full };    // full: standard output is /dev/full
+
+struct RunOptions {
+  Input input = Input::written;
+  Output output = Output::captured;
+  std::chrono::seconds limit{150};  // a run longer than this is killed
+};
+
+// Runs the built msgbridge with the arguments, HOME set to the home folder
+// and the input on standard input.
+ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
+                const std::filesystem::path& home, RunOptions options = {});
+
+// The usual case: one job name as the only argument.
+inline ToolRun runJob(std::string_view job, std::string_view input,
+                      const std::filesystem::path& home, RunOptions options = {}) {
+  return runTool({std::string(job)}, input, home, options);
+}
+
+}  // namespace msgbridge::testing

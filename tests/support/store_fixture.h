@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace msgbridge::testing {
+
+// The tables and columns of a store as Messages lays it out, with a few of
+// its other columns so that extra columns are always present.
+extern const std::string_view storeSchema;
+
+// One message to put in a fixture store. Dates are store timestamps
+// (seconds or nanoseconds since 2001).
+struct MessageSpec {
+  std::optional<std::string> text;
+  std::optional<std::vector<std::uint8_t>> body;  // attributedBody
+  std::int64_t date = 0;
+  std::int64_t fromMe = 0;
+  std::int64_t itemType = 0;
+  std::int64_t associatedType = 0;
+  std::int64_t attachment = 0;
+};
+
+// A writable SQLite database for tests, as the Messages app would write it.
+class StoreFixture {
+ public:
+  // Opens (creating when absent) the database at the path, making the
+  // folders on the way; with a schema, runs it.
+  explicit StoreFixture(const std::filesystem::path& file, std::string_view schema = storeSchema);
+  // The store of a home folder: home/Library/Messages/chat.db.
+  static StoreFixture inHome(const std::filesystem::path& home,
+                             std::string_view schema = storeSchema);
+  StoreFixture(StoreFixture&& other) noexcept;
+  StoreFixture(const StoreFixture&) = delete;
+  StoreFixture& operator=(const StoreFixture&) = delete;
+  ~StoreFixture();
+
+  // Runs SQL statements, failing the test on error.
+  void exec(std::string_view sql);
+
+  // Adds a chat and gives its ROWID; the GUID defaults to one made from the
+  // identifier and style.
+  std::int64_t addChat(const std::string& identifier, std::int64_t style = 45,
+                       std::optional<std::string> guid = std::nullopt);
+  // Adds a message linked to the chat (message_date equal to date) and gives its ROWID.
+  std::int64_t addMessage(std::int64_t chat, const MessageSpec& message);
+  // Links an existing message to one more chat.
+  void link(std::int64_t chat, std::int64_t message, std::int64_t date);
+
+  const std::filesystem::path& file() const { return file_; }
+  sqlite3* db() const { return db_; }
+
+ private:
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace msgbridge::testing
