@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/request.h"
+
+namespace msgbridge {
+
+// Whether a handle text is a person's address: an e-mail address (any text
+// with "@" that does not begin with "urn:"), or a phone number of at least 7
+// number characters and otherwise only "+-() ". At most 254 characters.
+// Characters are grapheme clusters; a number is a cluster whose first scalar
+// has a Unicode numeric type.
+bool looksLikeAPerson(std::string_view handle);
+
+// The request's "handles": 1 to 60 texts that all look like a person, in
+// request order, duplicates kept. Anything else ends the run with badInput.
+std::vector<std::string> handles(const Request& in);
+
+// The request's "limit" clamped to 1..most when it is an integer that fits 64
+// bits, else usual unchanged.
+std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual);
+
+}  // namespace msgbridge
