@@ -26,10 +26,11 @@ struct Building {
 
 TEST(NamesTest, BuildingAsksOnlyWhenUndecidedAndAllowed) {
   const Calls asked = {"status", "connect 1", "request 1", "release 1", "status"};
-  const Calls askedThenKept = {"status", "connect 1", "request 1", "release 1", "status", "connect 2"};
+  const Calls askedThenKept = {"status",    "connect 1", "request 1",
+                               "release 1", "status",    "connect 2"};
   const Building cases[] = {
-      {"undecided, not asking", authorization::notDetermined, Asking::never, AccessReply::grantAtOnce,
-       longWait, {"status"}, false},
+      {"undecided, not asking", authorization::notDetermined, Asking::never,
+       AccessReply::grantAtOnce, longWait, {"status"}, false},
       {"undecided, granted at once", authorization::notDetermined, Asking::ifUndecided,
        AccessReply::grantAtOnce, longWait, askedThenKept, true},
       {"undecided, granted later on another thread", authorization::notDetermined,
@@ -107,7 +108,8 @@ TEST(NamesTest, SearchesOneWayAndNamesOnlyTheFirstContact) {
       {"jane@example.com", "Jane Doe", {"email jane@example.com", "fullName \"Jane Doe\""}},
       {"a@", "At The End", {"email a@", "fullName \"At The End\""}},
       {"bob@example.com", nullptr, {"email bob@example.com"}},
-      {"+1 (555) 123-4567", "Phone Person", {"phone +1 (555) 123-4567", "fullName \"Phone Person\""}},
+      {"+1 (555) 123-4567", "Phone Person",
+       {"phone +1 (555) 123-4567", "fullName \"Phone Person\""}},
       {"5551234567", "Plain Digits", {"phone 5551234567", "fullName \"Plain Digits\""}},
       {"two@example.com", "First", {"email two@example.com", "fullName \"First\""}},
       {"empty@example.com", nullptr, {"email empty@example.com", "fullName \"\""}},

@@ -91,7 +91,8 @@ void FakeContacts::answer(std::function<void()> completion) {
   switch (reply_) {
     case AccessReply::grantAtOnce:
     case AccessReply::denyAtOnce:
-      status_ = reply_ == AccessReply::grantAtOnce ? authorization::authorized : authorization::denied;
+      status_ =
+          reply_ == AccessReply::grantAtOnce ? authorization::authorized : authorization::denied;
       lock.unlock();
       completion();  // before requestAccess returns, as the platform may
       return;
