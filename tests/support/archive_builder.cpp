@@ -10,7 +10,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Typed-stream tags: a new object, class or shared string follows; the end
 // of a class chain; the end of an object; 0x92 + n refers back to the n-th
-// shared item.
+// shared item. The back-references follow the writer's pattern, but nothing
+// in the tool reads them, so they are not checked against real stores.
 constexpr std::uint8_t newItem = 0x84;
 constexpr std::uint8_t nil = 0x85;
 constexpr std::uint8_t endOfObject = 0x86;
