@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,10 +40,17 @@ Texts::Opened Texts::open() { return openAt(storePath()); }
 
 Texts::Opened Texts::openAt(const std::string& path) {
   // The probe tells a store that is not there from one that may not be read,
-  // which the database library does not.
-  if (!platform::UniqueFd(::open(path.c_str(), O_RDONLY))) {
-    return {errno == ENOENT ? Access::noMessages : Access::needsAccess, {}};
+  // which the database library does not. It must not wait: opening a FIFO for
+  // reading blocks until a writer comes, which may be never.
+  platform::UniqueFd probe(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!probe) return {errno == ENOENT ? Access::noMessages : Access::needsAccess, {}};
+  // Only a regular file can be a store. The library refuses a folder itself,
+  // but would open a FIFO without the flag above and wait forever.
+  struct stat status {};
+  if (::fstat(probe.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return {Access::needsAccess, {}};
   }
+  probe.reset();
 
   sqlite3* db = nullptr;
   int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);

@@ -1,6 +1,7 @@
 #include "store/texts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,11 @@ TEST(OpenTest, Outcomes) {
       {"folder is a file", [](auto& file) { std::ofstream(file.parent_path()); },
        Access::needsAccess, false},
       {"symlink loop", [](auto& file) { std::filesystem::create_symlink(file, file); },
+       Access::needsAccess},
+      {"folder", [](auto& file) { std::filesystem::create_directory(file); },
+       Access::needsAccess},
+      // Nobody ever opens its other end: a probe that waited would never return.
+      {"FIFO", [](auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
        Access::needsAccess},
       {"empty file", [](auto& file) { std::ofstream(file).flush(); }, Access::unknownFormat},
       {"not a database",
