@@ -7,6 +7,5 @@ namespace msgbridge {
 void recentJob(const Request&) { stop(Stop::badInput); }
 void threadsJob(const Request&) { stop(Stop::badInput); }
 void readJob(const Request&) { stop(Stop::badInput); }
-void sendJob(const Request&) { stop(Stop::badInput); }
 
 }  // namespace msgbridge
