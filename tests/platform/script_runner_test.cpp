@@ -9,6 +9,7 @@
 
 #include "app/stop.h"
 #include "sending/send.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_peer.h"
 
@@ -17,23 +18,6 @@ namespace {
 
 using testing::TempDir;
 using testing::TestPeer;
-
-// Points HOME at a folder for as long as it lives.
-class HomeAt {
- public:
-  explicit HomeAt(const std::filesystem::path& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  HomeAt(const HomeAt&) = delete;
-  HomeAt& operator=(const HomeAt&) = delete;
-  ~HomeAt() {
-    if (old_) ::setenv("HOME", old_->c_str(), 1); else ::unsetenv("HOME");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 struct Ended {
   int status;
@@ -56,7 +40,7 @@ int sendStatus(std::string_view words, std::string_view toChat) {
 
 TEST(ScriptRunnerTest, HandsThePeerTheSourceAndTheEvent) {
   TempDir home;
-  HomeAt at(home.path());
+  testing::ScopedEnv at("HOME", home.path().string());
   TestPeer peer(home.path(), TestPeer::always("{}"));
   ASSERT_EQ(sendStatus("hello", "iMessage;-;+15551234567"), 0);
 
@@ -84,7 +68,7 @@ TEST(ScriptRunnerTest, TextsArriveUnchanged) {
       std::string("zero\0byte", 9),
   };
   TempDir home;
-  HomeAt at(home.path());
+  testing::ScopedEnv at("HOME", home.path().string());
   TestPeer peer(home.path(), TestPeer::always(R"({"result":null})"));
   for (const std::string& text : texts) {
     ASSERT_EQ(sendStatus(text, "SMS;-;+447700900123"), 0) << text;
@@ -128,7 +112,7 @@ TEST(ScriptRunnerTest, TheAnswerDecidesTheStatus) {
   };
   for (const Case& c : cases) {
     TempDir home;
-    HomeAt at(home.path());
+    testing::ScopedEnv at("HOME", home.path().string());
     TestPeer peer(home.path(), [&](const nlohmann::json&) { return c.answer; });
     EXPECT_EQ(sendStatus("hi", "chat"), c.status) << c.name;
     EXPECT_EQ(peer.requests().size(), 1u) << c.name;
@@ -137,7 +121,7 @@ TEST(ScriptRunnerTest, TheAnswerDecidesTheStatus) {
 
 TEST(ScriptRunnerTest, WithoutAPeerTheSendFails) {
   TempDir home;
-  HomeAt at(home.path());
+  testing::ScopedEnv at("HOME", home.path().string());
   EXPECT_EQ(sendStatus("hi", "chat"), 9);
   auto error = platform::runScriptEvent(handlerSource, sendEvent("hi", "chat"));
   ASSERT_TRUE(error);

@@ -1,9 +1,9 @@
 #include "platform/script_runner.h"
 
-#include <limits>
 #include <string>
 #include <variant>
 
+#include "app/json_integer.h"
 #include "platform/linux/peer.h"
 
 namespace msgbridge::platform {
@@ -33,21 +33,6 @@ nlohmann::json eventRequest(std::string_view source, const AppleEvent& event) {
   };
 }
 
-// The error dictionary's number when it is an integer that fits 64 bits; an
-// unsigned value past that range must not wrap round into another number.
-std::optional<std::int64_t> errorNumber(const nlohmann::json& error) {
-  auto number = error.find("number");
-  if (number == error.end() || !number->is_number_integer()) return std::nullopt;
-  if (number->is_number_unsigned()) {
-    auto value = number->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(value);
-  }
-  return number->get<std::int64_t>();
-}
-
 }  // namespace
 
 std::optional<ScriptError> runScriptEvent(std::string_view source, const AppleEvent& event) {
@@ -57,7 +42,8 @@ std::optional<ScriptError> runScriptEvent(std::string_view source, const AppleEv
   auto error = answer->find("error");
   if (error == answer->end() || error->is_null()) return std::nullopt;
   if (!error->is_object()) return ScriptError{};
-  return ScriptError{errorNumber(*error)};
+  auto number = error->find("number");
+  return ScriptError{number == error->end() ? std::nullopt : jsonInteger(*number)};
 }
 
 }  // namespace msgbridge::platform
