@@ -978,17 +978,14 @@ void Generator::writeContacts() {
       return id.substr(0, 3) + " " + id.substr(3, 4) + " " + id.substr(7);
     };
     auto addPhone = [&](const std::string& id) {
-      std::string spelled = phone(id);
       if (four) {
-        // A URI holds no blanks or brackets.
-        std::string uri;
-        for (char c : spelled) {
-          if (c == ' ') uri += '-';
-          else if (c != '(' && c != ')') uri += c;
-        }
+        // A tel URI holds a global number; dashes between a US number's groups.
+        std::string uri = id.rfind("+1", 0) == 0 && id.size() == 12
+                              ? "+1-" + id.substr(2, 3) + "-" + id.substr(5, 3) + "-" + id.substr(8)
+                              : id;
         addLine(card, "TEL;VALUE=uri;TYPE=cell:tel:" + uri);
       } else {
-        addLine(card, "TEL;TYPE=CELL:" + spelled);
+        addLine(card, "TEL;TYPE=CELL:" + phone(id));
       }
     };
     auto addMail = [&](std::string id) {
