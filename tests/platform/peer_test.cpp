@@ -10,33 +10,20 @@
 #include <cstring>
 #include <thread>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_peer.h"
 
 namespace msgbridge {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::TestPeer;
 
-// Points HOME at a folder for as long as it lives.
-class HomeAt {
- public:
-  explicit HomeAt(const std::filesystem::path& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  ~HomeAt() {
-    if (old_) ::setenv("HOME", old_->c_str(), 1); else ::unsetenv("HOME");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(PeerTest, AnswersAndTheirAbsence) {
   TempDir home;
-  HomeAt at(home.path());
+  ScopedEnv at("HOME", home.path().string());
   EXPECT_EQ(platform::askPeer({{"op", "x"}}), std::nullopt) << "no peer";
 
   TestPeer peer(home.path(), [](const nlohmann::json& request) -> std::optional<std::string> {
@@ -55,7 +42,7 @@ TEST(PeerTest, AnswersAndTheirAbsence) {
 TEST(PeerTest, APeerOfAnotherUserIsAbsent) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
   TempDir home;
-  HomeAt at(home.path());
+  ScopedEnv at("HOME", home.path().string());
   const auto folder = home / "Library/Messages";
   std::filesystem::create_directories(folder);
   std::filesystem::permissions(home.path(), std::filesystem::perms::all);

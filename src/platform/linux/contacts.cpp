@@ -1,0 +1,106 @@
+#include "platform/contacts.h"
+
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "platform/linux/contacts_folder.h"
+#include "platform/linux/phone_numbers.h"
+
+namespace msgbridge::platform {
+namespace {
+
+// A card's name is all that full-name formatting needs.
+class CardContact final : public Contact {
+ public:
+  explicit CardContact(std::optional<std::string> name) : name_(std::move(name)) {}
+  const std::optional<std::string>& name() const { return name_; }
+
+ private:
+  std::optional<std::string> name_;
+};
+
+// E-mail addresses compare with letter case ignored.
+std::string caseless(std::string_view address) {
+  std::string folded;
+  icu::UnicodeString::fromUTF8(
+      icu::StringPiece(address.data(), static_cast<int32_t>(address.size())))
+      .foldCase()
+      .toUTF8String(folded);
+  return folded;
+}
+
+// The cards as they were when the connection was made, indexed so that a
+// search is one lookup. Phone numbers are indexed on the first phone search,
+// since the phone number library is slow to start and most runs need none.
+class FolderStore final : public ContactStore {
+ public:
+  explicit FolderStore(std::vector<Card> cards) {
+    for (std::uint32_t owner = 0; owner < cards.size(); ++owner) {
+      Card& card = cards[owner];
+      names_.push_back(std::move(card.name));
+      for (const std::string& address : card.emails) {
+        std::vector<std::uint32_t>& owners = emails_[caseless(address)];
+        if (owners.empty() || owners.back() != owner) owners.push_back(owner);
+      }
+      for (std::string& number : card.phones) phoneTexts_.emplace_back(std::move(number), owner);
+    }
+  }
+
+  // Nobody is asked here: whether the folder can be read is the answer.
+  void requestAccess(std::function<void()> completion) override { completion(); }
+
+  std::optional<Contacts> matchingEmailAddress(const std::string& address) override {
+    auto found = emails_.find(caseless(address));
+    if (found == emails_.end()) return Contacts{};
+    return contactsOf(found->second);
+  }
+
+  std::optional<Contacts> matchingPhoneNumber(const std::string& number) override {
+    if (!phones_) {
+      phones_.emplace(localeRegion());
+      for (const auto& [text, owner] : phoneTexts_) phones_->add(text, owner);
+      phoneTexts_ = {};
+    }
+    return contactsOf(phones_->find(number));
+  }
+
+ private:
+  Contacts contactsOf(const std::vector<std::uint32_t>& owners) const {
+    Contacts contacts;
+    for (std::uint32_t owner : owners) {
+      contacts.push_back(std::make_unique<CardContact>(names_[owner]));
+    }
+    return contacts;
+  }
+
+  std::vector<std::optional<std::string>> names_;  // by owner: the card's position
+  std::unordered_map<std::string, std::vector<std::uint32_t>> emails_;  // caseless address
+  std::vector<std::pair<std::string, std::uint32_t>> phoneTexts_;       // until indexed
+  std::optional<PhoneIndex> phones_;
+};
+
+class FolderContacts final : public ContactsService {
+ public:
+  int authorizationStatus() override { return folderStatus(contactsFolder()); }
+
+  std::unique_ptr<ContactStore> connect() override {
+    return std::make_unique<FolderStore>(readCards(contactsFolder()));
+  }
+
+  std::optional<std::string> fullName(const Contact& contact) override {
+    const auto* card = dynamic_cast<const CardContact*>(&contact);
+    if (card == nullptr) return std::nullopt;
+    return card->name();
+  }
+};
+
+}  // namespace
+
+ContactsService& systemContacts() {
+  static FolderContacts contacts;
+  return contacts;
+}
+
+}  // namespace msgbridge::platform
