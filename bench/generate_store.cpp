@@ -975,9 +975,9 @@ void Generator::writeManifest() {
   // tail, and two nobody wrote with.
   std::vector<std::string> threads;
   for (std::size_t i = 0; i < 10 && i < people.size(); ++i) threads.push_back(people[i].second);
-  for (std::size_t i = 10; threads.size() < 58 && i < people.size(); i += std::max<std::size_t>(1, people.size() / 48)) {
-    threads.push_back(people[i].second);
-  }
+  const std::size_t tail = people.size() > 10 ? people.size() - 10 : 0;
+  const std::size_t spread = std::min<std::size_t>(48, tail);  // evenly over the tail
+  for (std::size_t k = 0; k < spread; ++k) threads.push_back(people[10 + k * tail / spread].second);
   threads.push_back("+15550000000");
   threads.push_back("nobody@example.net");
   std::uint64_t order = scramble(key_);
