@@ -4,9 +4,6 @@
 // Jobs not built yet refuse every request.
 namespace msgbridge {
 
-void recentJob(const Request&) { stop(Stop::badInput); }
-void threadsJob(const Request&) { stop(Stop::badInput); }
-void readJob(const Request&) { stop(Stop::badInput); }
 void sendJob(const Request&) { stop(Stop::badInput); }
 
 }  // namespace msgbridge

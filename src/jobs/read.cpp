@@ -1,0 +1,70 @@
+#include <string>
+
+#include "app/reply.h"
+#include "app/request_checks.h"
+#include "jobs/jobs.h"
+#include "store/filter.h"
+#include "store/iso_time.h"
+#include "store/texts.h"
+#include "text/unicode.h"
+#include "text/words.h"
+
+namespace msgbridge {
+namespace {
+
+constexpr std::int64_t mostMessages = 40;
+constexpr std::int64_t usualMessages = 12;
+constexpr std::size_t longestText = 4000;  // characters
+
+// Newest first, so that the limit keeps the latest messages.
+const std::string& latestMessagesSql() {
+  static const std::string sql =
+      "SELECT m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody\n" +
+      std::string(threadFilter) + " ORDER BY m.date DESC LIMIT ?2";
+  return sql;
+}
+
+}  // namespace
+
+void readJob(const Request& in) {
+  Texts texts = Texts::ready();
+
+  // The one handle goes through the same check as a list of handles would.
+  auto given = in.find("handle");
+  std::string handle = given != in.end() && given->is_string() ? given->get<std::string>() : "";
+  handle = std::move(handles(Request{{"handles", Request::array({std::move(handle)})}})[0]);
+  const std::int64_t count = limit(in, mostMessages, usualMessages);
+
+  const Rows rows = texts.must(latestMessagesSql(), {handle, count});
+
+  Reply messages = Reply::array();
+  std::int64_t unreadable = 0;
+  // Oldest first: the statement gives the newest first.
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    const auto* id = column<std::int64_t>(*row, 0);
+    const auto* fromMe = column<std::int64_t>(*row, 1);
+    const auto* date = column<std::int64_t>(*row, 2);
+    if (id == nullptr || fromMe == nullptr || date == nullptr) continue;
+    const auto* attachmentFlag = column<std::int64_t>(*row, 3);
+    const bool attachment = attachmentFlag != nullptr && *attachmentFlag == 1;
+
+    std::optional<std::string> text =
+        row->size() > 5 ? words((*row)[4], (*row)[5]) : std::nullopt;
+    if (!text) {
+      ++unreadable;  // counted whatever its attachment, since its words are lost
+      continue;
+    }
+    if (text->empty() && !attachment) continue;  // nothing to show
+
+    messages.push_back({
+        {"id", *id},
+        {"fromMe", *fromMe == 1},
+        {"sentAt", isoTime(*date)},
+        {"text", firstCharacters(*text, longestText)},
+        {"attachment", attachment},
+    });
+  }
+  answer({{"messages", std::move(messages)}, {"unreadable", unreadable}});
+}
+
+}  // namespace msgbridge

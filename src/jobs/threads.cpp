@@ -1,0 +1,49 @@
+#include <string>
+
+#include "app/reply.h"
+#include "app/request_checks.h"
+#include "contacts/names.h"
+#include "jobs/jobs.h"
+#include "store/filter.h"
+#include "store/iso_time.h"
+#include "store/texts.h"
+
+namespace msgbridge {
+namespace {
+
+const std::string& latestMessageSql() {
+  static const std::string sql = "SELECT m.is_from_me, m.date, m.ROWID " +
+                                 std::string(threadFilter) + " ORDER BY m.date DESC LIMIT 1";
+  return sql;
+}
+
+// A column of the latest message as a reply value, null when there is no
+// message or the column is not an integer.
+template <typename Make>
+Reply latestValue(const Rows& rows, std::size_t index, Make make) {
+  const auto* value = rows.empty() ? nullptr : column<std::int64_t>(rows.front(), index);
+  return value != nullptr ? Reply(make(*value)) : Reply(nullptr);
+}
+
+}  // namespace
+
+void threadsJob(const Request& in) {
+  Texts texts = Texts::ready();
+  const Names names(Asking::never);
+  const std::vector<std::string> list = handles(in);
+
+  Reply threads = Reply::array();
+  for (const std::string& handle : list) {
+    const Rows latest = texts.must(latestMessageSql(), {handle});
+    threads.push_back({
+        {"handle", handle},
+        {"name", names.name(handle)},
+        {"lastAt", latestValue(latest, 1, isoTime)},
+        {"lastFromMe", latestValue(latest, 0, [](std::int64_t fromMe) { return fromMe == 1; })},
+        {"lastId", latestValue(latest, 2, [](std::int64_t id) { return id; })},
+    });
+  }
+  answer({{"threads", std::move(threads)}});
+}
+
+}  // namespace msgbridge

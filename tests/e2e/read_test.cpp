@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/archive_builder.h"
+#include "support/run_tool.h"
+#include "support/store_fixture.h"
+#include "support/temp_dir.h"
+
+namespace msgbridge {
+namespace {
+
+using nlohmann::json;
+using testing::archivedText;
+using testing::MessageSpec;
+using testing::runJob;
+using testing::StoreFixture;
+using testing::TempDir;
+
+constexpr const char* ada = "+15551234567";
+
+json reply(const testing::ToolRun& run) {
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  return json::parse(run.out);
+}
+
+// The ids the reply lists, in its order.
+std::vector<std::int64_t> ids(const json& answer) {
+  std::vector<std::int64_t> listed;
+  for (const auto& message : answer["messages"]) listed.push_back(message["id"]);
+  return listed;
+}
+
+TEST(ReadTest, KeepsTheLatestMessagesOldestFirst) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto chat = store.addChat(ada);
+  std::vector<std::int64_t> all;
+  for (int i = 1; i <= 45; ++i) {
+    all.push_back(store.addMessage(chat, {.text = "m" + std::to_string(i), .date = 1000 + i}));
+  }
+  auto latest = [&](std::size_t n) { return std::vector<std::int64_t>(all.end() - n, all.end()); };
+
+  const std::pair<std::string, std::size_t> cases[] = {
+      {R"({"handle":"+15551234567"})", 12},
+      {R"({"handle":"+15551234567","limit":0})", 1},
+      {R"({"handle":"+15551234567","limit":-5})", 1},
+      {R"({"handle":"+15551234567","limit":1})", 1},
+      {R"({"handle":"+15551234567","limit":2})", 2},
+      {R"({"handle":"+15551234567","limit":40})", 40},
+      {R"({"handle":"+15551234567","limit":41})", 40},
+      {R"({"handle":"+15551234567","limit":18446744073709551615})", 12},
+      {R"({"handle":"+15551234567","limit":"5"})", 12},
+      {R"({"handle":"+15551234567","limit":2.5})", 12},
+      {R"({"handle":"+15551234567","limit":null,"handles":["x"]})", 12},
+  };
+  for (const auto& [request, count] : cases) {
+    EXPECT_EQ(ids(reply(runJob("read", request, home.path()))), latest(count)) << request;
+  }
+}
+
+TEST(ReadTest, ShowsWhatCanBeShownAndCountsWhatCannotBeRead) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto chat = store.addChat(ada);
+  const auto twin = store.addChat(ada);  // a second one-to-one chat with the same person
+  const auto group = store.addChat(ada, 43);
+  const auto other = store.addChat("+15550000000");
+
+  // A text of 5000 characters, each a family emoji of several code points.
+  std::string family;
+  for (int i = 0; i < 5000; ++i) family += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  std::string cut;
+  for (int i = 0; i < 4000; ++i) cut += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+
+  const auto plain = store.addMessage(chat, {.text = "  hello\n", .date = 100, .fromMe = 1});
+  const auto archived = store.addMessage(twin, {.body = archivedText("from the archive"),
+                                                .date = 200000000000000000});
+  const auto photo = store.addMessage(chat, {.text = "\uFFFC", .date = 300, .attachment = 1});
+  store.addMessage(chat, {.text = "\uFFFC", .date = 301});                   // nothing to show
+  store.addMessage(chat, {.date = 302, .attachment = 1});                    // unreadable
+  store.addMessage(chat, {.text = "", .body = std::vector<std::uint8_t>{1, 2, 3}, .date = 303});
+  store.addMessage(chat, {.text = "Loved hello", .date = 304, .associatedType = 2000});
+  store.addMessage(chat, {.text = "renamed", .date = 305, .itemType = 2});
+  store.addMessage(group, {.text = "group talk", .date = 306});
+  store.addMessage(other, {.text = "someone else", .date = 307});
+  const auto odd = store.addMessage(chat, {.text = family, .date = 308, .fromMe = 2});
+  const auto textDate = store.addMessage(chat, {.text = "bad date", .date = 309});
+  store.exec("UPDATE message SET date = 'soon' WHERE ROWID = " + std::to_string(textDate));
+
+  const json expected = {
+      {"messages",
+       {
+           {{"id", plain}, {"fromMe", true}, {"sentAt", "2001-01-01T00:01:40Z"},
+            {"text", "hello"}, {"attachment", false}},
+           {{"id", photo}, {"fromMe", false}, {"sentAt", "2001-01-01T00:05:00Z"},
+            {"text", ""}, {"attachment", true}},
+           {{"id", odd}, {"fromMe", false}, {"sentAt", "2001-01-01T00:05:08Z"},
+            {"text", cut}, {"attachment", false}},
+           {{"id", archived}, {"fromMe", false}, {"sentAt", "2007-05-04T19:33:20Z"},
+            {"text", "from the archive"}, {"attachment", false}},
+       }},
+      {"unreadable", 2},
+  };
+  EXPECT_EQ(reply(runJob("read", R"({"handle":"+15551234567","limit":40})", home.path())),
+            expected);
+}
+
+TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
+  TempDir home;
+  StoreFixture::inHome(home.path());
+  EXPECT_EQ(runJob("read", R"({"handle":"ada@example.org"})", home.path()).out,
+            R"({"messages":[],"unreadable":0})");
+}
+
+// The input is read first, then the store opened, then the handle checked.
+TEST(ReadTest, FailuresInTheirOrder) {
+  using Make = std::function<void(const std::filesystem::path&)>;
+  const Make none = [](auto&) {};
+  const Make ready = [](auto& home) { StoreFixture::inHome(home); };
+  const Make locked = [](auto& home) {
+    std::filesystem::create_directories(home / "Library");
+    std::ofstream(home / "Library/Messages");
+  };
+  const Make unfamiliar = [](auto& home) { StoreFixture::inHome(home, "CREATE TABLE x (y);"); };
+  // Every column is there, but reading the join table fails at its first row.
+  const Make failing = [](auto& home) {
+    std::string schema(testing::storeSchema);
+    schema = schema.substr(0, schema.find("CREATE TABLE chat_message_join"));
+    auto store = StoreFixture::inHome(home, schema);
+    store.exec(
+        "CREATE VIEW chat_message_join AS SELECT abs(-9223372036854775808) AS chat_id,"
+        " ROWID AS message_id, 0 AS message_date FROM chat;"
+        "INSERT INTO message (guid, date) VALUES ('only', 1);");
+    store.addChat(ada);
+  };
+  const std::tuple<Make, std::string, int> cases[] = {
+      {none, "[1]", 2},
+      {none, "{}", 5},
+      {locked, R"({"handle":"12345"})", 4},
+      {unfamiliar, "{}", 6},
+      {ready, "{}", 2},
+      {ready, "", 2},
+      {ready, R"({"handle":5551234567})", 2},
+      {ready, R"({"handle":"12345"})", 2},
+      {ready, R"({"handle":"urn:biz:ada@example.org"})", 2},
+      {ready, R"({"handles":["+15551234567"]})", 2},
+      {failing, R"({"handle":"+15551234567"})", 6},
+  };
+  for (const auto& [make, request, status] : cases) {
+    TempDir home;
+    make(home.path());
+    auto run = runJob("read", request, home.path());
+    EXPECT_EQ(run.status, status) << request;
+    EXPECT_EQ(run.out, "") << request;
+    EXPECT_EQ(run.err, "") << request;
+  }
+}
+
+}  // namespace
+}  // namespace msgbridge

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/run_tool.h"
+#include "support/store_fixture.h"
+#include "support/temp_dir.h"
+
+namespace msgbridge {
+namespace {
+
+using nlohmann::json;
+using testing::runJob;
+using testing::StoreFixture;
+using testing::TempDir;
+
+void writeContacts(const std::filesystem::path& home) {
+  std::filesystem::create_directories(home / ".local/share/contacts");
+  std::ofstream(home / ".local/share/contacts/people.vcf")
+      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:+1 (555) 123-4567\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nEMAIL:Grace@Example.com\r\n"
+         "END:VCARD\r\n";
+}
+
+json summary(const std::string& handle, json name, json at, json fromMe, json id) {
+  return {{"handle", handle}, {"name", name}, {"lastAt", at}, {"lastFromMe", fromMe},
+          {"lastId", id}};
+}
+
+TEST(ThreadsTest, SummarisesEachHandleInRequestOrder) {
+  TempDir home;
+  writeContacts(home.path());
+  auto store = StoreFixture::inHome(home.path());
+  const auto ada = store.addChat("+15551234567");
+  const auto adaAgain = store.addChat("+15551234567");
+  const auto adaGroup = store.addChat("+15551234567", 43);
+  const auto grace = store.addChat("grace@example.com");
+  const auto odd = store.addChat("+15559876543");
+  const auto blank = store.addChat("+15550001111");
+
+  store.addMessage(ada, {.text = "older", .date = 100, .fromMe = 0});
+  const auto adaLatest = store.addMessage(adaAgain, {.text = "mine", .date = 200, .fromMe = 1});
+  store.addMessage(ada, {.text = "Loved mine", .date = 300, .associatedType = 2000});
+  store.addMessage(ada, {.text = "left", .date = 301, .itemType = 3});
+  store.addMessage(adaGroup, {.text = "group", .date = 302});
+  const auto graceLatest = store.addMessage(grace, {.text = "hi", .date = 86400, .fromMe = 0});
+  const auto oddLatest = store.addMessage(odd, {.text = "?", .date = 5, .fromMe = 2});
+  const auto nullFrom = store.addMessage(blank, {.text = "?", .date = 6});
+  store.exec("UPDATE message SET is_from_me = NULL WHERE ROWID = " + std::to_string(nullFrom));
+
+  auto run = runJob("threads",
+                    R"({"handles":["grace@example.com","+15551234567","+15559876543",)"
+                    R"("+15550001111","nobody@example.com","+15551234567"],"other":1})",
+                    home.path());
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const json expected = {
+      {"threads",
+       {
+           summary("grace@example.com", "Grace Hopper", "2001-01-02T00:00:00Z", false, graceLatest),
+           summary("+15551234567", "Ada Lovelace", "2001-01-01T00:03:20Z", true, adaLatest),
+           summary("+15559876543", nullptr, "2001-01-01T00:00:05Z", false, oddLatest),
+           summary("+15550001111", nullptr, "2001-01-01T00:00:06Z", nullptr, nullFrom),
+           summary("nobody@example.com", nullptr, nullptr, nullptr, nullptr),
+           summary("+15551234567", "Ada Lovelace", "2001-01-01T00:03:20Z", true, adaLatest),
+       }},
+  };
+  EXPECT_EQ(json::parse(run.out), expected);
+}
+
+TEST(ThreadsTest, WithoutContactsAccessEveryNameIsNull) {
+  TempDir home;  // no contacts folder: access never decided, and threads never asks
+  StoreFixture::inHome(home.path());
+  auto run = runJob("threads", R"({"handles":["ada@example.org"]})", home.path());
+  EXPECT_EQ(run.out, json({{"threads", {summary("ada@example.org", nullptr, nullptr, nullptr,
+                                                nullptr)}}}).dump());
+  EXPECT_FALSE(std::filesystem::exists(home / ".local"));
+}
+
+TEST(ThreadsTest, TakesOneToSixtyHandles) {
+  TempDir home;
+  StoreFixture::inHome(home.path());
+  json sixty = json::array();
+  for (int i = 0; i < 60; ++i) sixty.push_back("+1555000" + std::to_string(1000 + i));
+  auto run = runJob("threads", json({{"handles", sixty}}).dump(), home.path());
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(json::parse(run.out)["threads"].size(), 60u);
+
+  sixty.push_back("+15550009999");
+  EXPECT_EQ(runJob("threads", json({{"handles", sixty}}).dump(), home.path()).status, 2);
+}
+
+// The input is read first, then the store opened, then the handles checked.
+TEST(ThreadsTest, FailuresInTheirOrder) {
+  using Make = std::function<void(const std::filesystem::path&)>;
+  const Make none = [](auto&) {};
+  const Make ready = [](auto& home) { StoreFixture::inHome(home); };
+  const Make locked = [](auto& home) {
+    std::filesystem::create_directories(home / "Library");
+    std::ofstream(home / "Library/Messages");
+  };
+  const Make unfamiliar = [](auto& home) { StoreFixture::inHome(home, "CREATE TABLE x (y);"); };
+  const std::tuple<Make, std::string, int> cases[] = {
+      {none, "nope", 2},
+      {none, "{}", 5},
+      {locked, "{}", 4},
+      {unfamiliar, R"({"handles":["+15551234567"]})", 6},
+      {ready, "{}", 2},
+      {ready, R"({"handles":[]})", 2},
+      {ready, R"({"handles":"+15551234567"})", 2},
+      {ready, R"({"handles":["+15551234567",5]})", 2},
+      {ready, R"({"handles":["+15551234567",null]})", 2},
+      {ready, R"({"handles":["+15551234567","555-123"]})", 2},
+      {ready, R"({"handle":"+15551234567"})", 2},
+  };
+  for (const auto& [make, request, status] : cases) {
+    TempDir home;
+    make(home.path());
+    auto run = runJob("threads", request, home.path());
+    EXPECT_EQ(run.status, status) << request;
+    EXPECT_EQ(run.out, "") << request;
+    EXPECT_EQ(run.err, "") << request;
+  }
+}
+
+}  // namespace
+}  // namespace msgbridge
