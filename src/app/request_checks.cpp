@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/json_integer.h"
 #include "app/stop.h"
 #include "text/characters.h"
 #include "text/unicode.h"
@@ -83,20 +84,10 @@ std::vector<std::string> handles(const Request& in) {
 std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual) {
   if (!in.is_object()) return usual;
   auto found = in.find("limit");
-  if (found == in.end() || !found->is_number_integer()) return usual;
-  std::int64_t value;
-  if (found->is_number_unsigned()) {
-    // The reader keeps non-negative numbers unsigned; past the signed range
-    // they are no integer of ours.
-    auto unsignedValue = found->get<std::uint64_t>();
-    if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return usual;
-    }
-    value = static_cast<std::int64_t>(unsignedValue);
-  } else {
-    value = found->get<std::int64_t>();
-  }
-  std::int64_t clamped = std::min(value, most);
+  if (found == in.end()) return usual;
+  std::optional<std::int64_t> value = jsonInteger(*found);
+  if (!value) return usual;
+  std::int64_t clamped = std::min(*value, most);
   return clamped < 2 ? 1 : clamped;
 }
 

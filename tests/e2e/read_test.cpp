@@ -7,6 +7,7 @@
 #include "support/archive_builder.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
+#include "support/store_states.h"
 #include "support/temp_dir.h"
 
 namespace msgbridge {
@@ -118,16 +119,9 @@ TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
 
 // The input is read first, then the store opened, then the handle checked.
 TEST(ReadTest, FailuresInTheirOrder) {
-  using Make = std::function<void(const std::filesystem::path&)>;
-  const Make none = [](auto&) {};
-  const Make ready = [](auto& home) { StoreFixture::inHome(home); };
-  const Make locked = [](auto& home) {
-    std::filesystem::create_directories(home / "Library");
-    std::ofstream(home / "Library/Messages");
-  };
-  const Make unfamiliar = [](auto& home) { StoreFixture::inHome(home, "CREATE TABLE x (y);"); };
+  using namespace testing;
   // Every column is there, but reading the join table fails at its first row.
-  const Make failing = [](auto& home) {
+  const StoreState failing = [](auto& home) {
     std::string schema(testing::storeSchema);
     schema = schema.substr(0, schema.find("CREATE TABLE chat_message_join"));
     auto store = StoreFixture::inHome(home, schema);
@@ -137,17 +131,17 @@ TEST(ReadTest, FailuresInTheirOrder) {
         "INSERT INTO message (guid, date) VALUES ('only', 1);");
     store.addChat(ada);
   };
-  const std::tuple<Make, std::string, int> cases[] = {
-      {none, "[1]", 2},
-      {none, "{}", 5},
-      {locked, R"({"handle":"12345"})", 4},
-      {unfamiliar, "{}", 6},
-      {ready, "{}", 2},
-      {ready, "", 2},
-      {ready, R"({"handle":5551234567})", 2},
-      {ready, R"({"handle":"12345"})", 2},
-      {ready, R"({"handle":"urn:biz:ada@example.org"})", 2},
-      {ready, R"({"handles":["+15551234567"]})", 2},
+  const std::tuple<StoreState, std::string, int> cases[] = {
+      {noStore, "[1]", 2},
+      {noStore, "{}", 5},
+      {unreadableStore, R"({"handle":"12345"})", 4},
+      {unfamiliarStore, "{}", 6},
+      {readyStore, "{}", 2},
+      {readyStore, "", 2},
+      {readyStore, R"({"handle":5551234567})", 2},
+      {readyStore, R"({"handle":"12345"})", 2},
+      {readyStore, R"({"handle":"urn:biz:ada@example.org"})", 2},
+      {readyStore, R"({"handles":["+15551234567"]})", 2},
       {failing, R"({"handle":"+15551234567"})", 6},
   };
   for (const auto& [make, request, status] : cases) {

@@ -6,6 +6,7 @@
 
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
+#include "support/store_states.h"
 #include "support/temp_dir.h"
 
 namespace msgbridge {
@@ -94,26 +95,19 @@ TEST(ThreadsTest, TakesOneToSixtyHandles) {
 
 // The input is read first, then the store opened, then the handles checked.
 TEST(ThreadsTest, FailuresInTheirOrder) {
-  using Make = std::function<void(const std::filesystem::path&)>;
-  const Make none = [](auto&) {};
-  const Make ready = [](auto& home) { StoreFixture::inHome(home); };
-  const Make locked = [](auto& home) {
-    std::filesystem::create_directories(home / "Library");
-    std::ofstream(home / "Library/Messages");
-  };
-  const Make unfamiliar = [](auto& home) { StoreFixture::inHome(home, "CREATE TABLE x (y);"); };
-  const std::tuple<Make, std::string, int> cases[] = {
-      {none, "nope", 2},
-      {none, "{}", 5},
-      {locked, "{}", 4},
-      {unfamiliar, R"({"handles":["+15551234567"]})", 6},
-      {ready, "{}", 2},
-      {ready, R"({"handles":[]})", 2},
-      {ready, R"({"handles":"+15551234567"})", 2},
-      {ready, R"({"handles":["+15551234567",5]})", 2},
-      {ready, R"({"handles":["+15551234567",null]})", 2},
-      {ready, R"({"handles":["+15551234567","555-123"]})", 2},
-      {ready, R"({"handle":"+15551234567"})", 2},
+  using namespace testing;
+  const std::tuple<StoreState, std::string, int> cases[] = {
+      {noStore, "nope", 2},
+      {noStore, "{}", 5},
+      {unreadableStore, "{}", 4},
+      {unfamiliarStore, R"({"handles":["+15551234567"]})", 6},
+      {readyStore, "{}", 2},
+      {readyStore, R"({"handles":[]})", 2},
+      {readyStore, R"({"handles":"+15551234567"})", 2},
+      {readyStore, R"({"handles":["+15551234567",5]})", 2},
+      {readyStore, R"({"handles":["+15551234567",null]})", 2},
+      {readyStore, R"({"handles":["+15551234567","555-123"]})", 2},
+      {readyStore, R"({"handle":"+15551234567"})", 2},
   };
   for (const auto& [make, request, status] : cases) {
     TempDir home;

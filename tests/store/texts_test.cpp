@@ -93,6 +93,7 @@ int descriptorsOn(const std::filesystem::path& file) {
 }
 
 TEST_F(RowsTest, FailuresGiveNothingAndReleaseEveryStatement) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "needs /proc to see open files";
   const int before = descriptorsOn(fixture_.file());
   {
     Texts store = texts();

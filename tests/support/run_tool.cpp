@@ -22,7 +22,10 @@ struct Pipe {
   int read = -1, write = -1;
   Pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    // Only the ends the tool is given may reach it.
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     read = fds[0];
     write = fds[1];
   }
@@ -36,9 +39,13 @@ void closeFd(int& fd) {
 std::vector<std::string> environmentWithHome(const std::filesystem::path& home) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "HOME=", 5) != 0) env.emplace_back(*entry);
+    if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "CFFIXED_USER_HOME=", 18) != 0) {
+      env.emplace_back(*entry);
+    }
   }
   env.push_back("HOME=" + home.string());
+  // macOS reads the home folder from here rather than from HOME.
+  env.push_back("CFFIXED_USER_HOME=" + home.string());
   return env;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "app/json_integer.h"
 #include "platform/linux/peer.h"
 
 namespace msgbridge::platform {
@@ -24,19 +25,14 @@ std::int32_t automationPermission(std::string_view bundleIdentifier, std::uint32
   });
   if (!answer || !answer->is_object()) return noAnswer;
   auto status = answer->find("status");
-  if (status == answer->end() || !status->is_number_integer()) return noAnswer;
+  if (status == answer->end()) return noAnswer;
   // A value outside 32 bits is no status the system could have given.
-  if (status->is_number_unsigned()) {
-    auto value = status->get<std::uint64_t>();
-    return value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-               ? static_cast<std::int32_t>(value)
-               : noAnswer;
+  std::optional<std::int64_t> value = jsonInteger(*status);
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+      *value > std::numeric_limits<std::int32_t>::max()) {
+    return noAnswer;
   }
-  auto value = status->get<std::int64_t>();
-  return value >= std::numeric_limits<std::int32_t>::min() &&
-                 value <= std::numeric_limits<std::int32_t>::max()
-             ? static_cast<std::int32_t>(value)
-             : noAnswer;
+  return static_cast<std::int32_t>(*value);
 }
 
 }  // namespace msgbridge::platform

@@ -1,0 +1,144 @@
+// The generated store is only worth measuring if the tool takes it for a real
+// one, its archives read as the texts they stand for, the manifest names the
+// conversations it claims, and a seed always gives the same store.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/request_checks.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+#include "text/words.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using msgbridge::testing::TempDir;
+
+struct CloseDb {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct Finalize {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+
+void generate(const fs::path& home, const std::string& seed) {
+  std::string command = std::string(MSGBRIDGE_GENERATOR) + " --quiet --messages 4000 --chats 120" +
+                        " --now 1790000000 --seed " + seed + " --home '" + home.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+Db openStore(const fs::path& home) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((home / "Library/Messages/chat.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  return Db(db);
+}
+
+// Every row of a query, each column as its type and bytes.
+std::vector<std::vector<std::string>> query(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  std::unique_ptr<sqlite3_stmt, Finalize> statement(raw);
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    auto& row = rows.emplace_back();
+    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(raw, i));
+      row.push_back(std::to_string(sqlite3_column_type(raw, i)) + ":" +
+                    std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, i))));
+    }
+  }
+  return rows;
+}
+
+std::multimap<std::string, std::string> manifest(const fs::path& home) {
+  std::ifstream in(home / "bench-manifest.txt");
+  std::multimap<std::string, std::string> entries;
+  for (std::string line; std::getline(in, line);) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) entries.emplace(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return entries;
+}
+
+std::string messageCount(sqlite3* db, const std::string& handle) {
+  return query(db,
+               "SELECT count(*) FROM message m JOIN chat_message_join j ON j.message_id = m.ROWID "
+               "JOIN chat c ON c.ROWID = j.chat_id WHERE c.style = 45 AND c.chat_identifier = '" +
+                   handle + "'")[0][0];
+}
+
+TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItNames) {
+  TempDir home;
+  generate(home.path(), "3");
+
+  auto check = msgbridge::testing::runJob("check", "", home.path());
+  EXPECT_EQ(check.status, 0);
+  EXPECT_NE(check.out.find("\"access\":\"ready\""), std::string::npos) << check.out;
+
+  Db db = openStore(home.path());
+  EXPECT_EQ(query(db.get(), "PRAGMA journal_mode")[0][0], "3:wal");
+  EXPECT_GT(fs::file_size(home / "Library/Messages/chat.db-wal"), 0u);
+
+  // Every archive reads; where the row also has its text, as that text.
+  int archived = 0, archiveOnly = 0;
+  for (const auto& row : query(db.get(), "SELECT text, attributedBody FROM message WHERE attributedBody IS NOT NULL")) {
+    std::string body = row[1].substr(2);
+    auto text = msgbridge::words(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    ASSERT_TRUE(text.has_value());
+    if (row[0].rfind("3:", 0) == 0) {
+      EXPECT_EQ(*text, row[0].substr(2));
+    } else {
+      ++archiveOnly;
+    }
+    ++archived;
+  }
+  EXPECT_GT(archiveOnly * 2, archived);  // most texts live only in the archive
+
+  auto entries = manifest(home.path());
+  const std::string heaviest = entries.find("heaviest")->second;
+  EXPECT_EQ(messageCount(db.get(), heaviest), "1:" + entries.find("heaviest_messages")->second);
+  EXPECT_EQ(query(db.get(), "SELECT max(n) FROM (SELECT count(*) AS n FROM chat c JOIN chat_message_join j "
+                            "ON j.chat_id = c.ROWID WHERE c.style = 45 GROUP BY c.chat_identifier)")[0][0],
+            "1:" + entries.find("heaviest_messages")->second);
+  EXPECT_EQ(messageCount(db.get(), entries.find("light")->second), "1:" + entries.find("light_messages")->second);
+  EXPECT_EQ(entries.count("thread"), 60u);
+  for (auto [at, end] = entries.equal_range("thread"); at != end; ++at) {
+    EXPECT_TRUE(msgbridge::looksLikeAPerson(at->second)) << at->second;
+  }
+}
+
+TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCards) {
+  TempDir first, second;
+  generate(first.path(), "5");
+  generate(second.path(), "5");
+  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join"}) {
+    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
+    EXPECT_EQ(query(openStore(first.path()).get(), sql), query(openStore(second.path()).get(), sql)) << table;
+  }
+  auto contents = [](const fs::path& home) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
+      std::ostringstream bytes;
+      bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+      files[entry.path().filename().string()] = bytes.str();
+    }
+    return files;
+  };
+  auto cards = contents(first.path());
+  EXPECT_GT(cards.size(), 100u);
+  EXPECT_EQ(cards, contents(second.path()));
+  EXPECT_EQ(manifest(first.path()), manifest(second.path()));
+}
+
+}  // namespace

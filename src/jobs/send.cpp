@@ -1,0 +1,102 @@
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/reply.h"
+#include "app/request_checks.h"
+#include "app/stop.h"
+#include "jobs/jobs.h"
+#include "sending/send.h"
+#include "store/filter.h"
+#include "store/texts.h"
+#include "text/unicode.h"
+
+namespace msgbridge {
+namespace {
+
+constexpr std::size_t longestText = 2000;  // characters, after trimming
+
+// Messages records a sent message within moments; past about 6 s the reply
+// goes out unconfirmed rather than keep the host waiting.
+constexpr int confirmationAttempts = 20;
+constexpr std::chrono::milliseconds attemptPause{300};
+
+// The one-to-one chat with the handle whose latest message is newest; a chat
+// with no message at all is no conversation to send into.
+std::string chatLookupSql() {
+  return "SELECT c.guid FROM chat c\n"
+         "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+         "WHERE c.style = " + std::to_string(oneToOne) +
+         " AND c.chat_identifier = ?1\n"
+         "GROUP BY c.ROWID ORDER BY MAX(j.message_date) DESC LIMIT 1";
+}
+
+constexpr std::string_view baselineSql = "SELECT MAX(ROWID) FROM message";
+
+// A message the user sent in the conversation, newer than the baseline. Any
+// one-to-one chat with the handle counts, and the text is not compared:
+// Messages may record the send in another chat of the same conversation.
+std::string confirmationSql() {
+  return "SELECT m.ROWID " + std::string(threadFilter) +
+         " AND m.is_from_me = 1 AND m.ROWID > ?2 LIMIT 1";
+}
+
+struct Outgoing {
+  std::string handle;  // as given: it must match the chat's identifier exactly
+  std::string words;   // trimmed
+};
+
+// The request's fields, checked before the store is opened so that a bad
+// request is told as such whatever the state of the store.
+Outgoing checkedRequest(const Request& in) {
+  auto handle = in.find("handle");
+  if (handle == in.end() || !handle->is_string()) stop(Stop::badInput);
+  const auto& handleText = handle->get_ref<const std::string&>();
+  if (!looksLikeAPerson(handleText)) stop(Stop::badInput);
+
+  auto text = in.find("text");
+  if (text == in.end() || !text->is_string()) stop(Stop::badInput);
+  std::string_view words = trimBlanks(text->get_ref<const std::string&>());
+  if (words.empty() || characterCount(words) > longestText) stop(Stop::badInput);
+  return {handleText, std::string(words)};
+}
+
+std::string chatGuid(const Texts& store, const std::string& handle) {
+  Rows chats = store.must(chatLookupSql(), {handle});
+  const std::string* guid = chats.empty() ? nullptr : column<std::string>(chats.front(), 0);
+  if (guid == nullptr) stop(Stop::noThread);
+  return *guid;
+}
+
+// The newest message key before sending; an empty message table gives 0.
+std::int64_t baseline(const Texts& store) {
+  Rows rows = store.must(baselineSql);
+  const std::int64_t* highest = rows.empty() ? nullptr : column<std::int64_t>(rows.front(), 0);
+  return highest != nullptr ? *highest : 0;
+}
+
+// Watches the store for the sent message. A statement that fails (the store
+// locked past its time-out, say) only means this attempt saw nothing.
+bool confirmed(const Texts& store, const std::string& handle, std::int64_t since) {
+  const std::string sql = confirmationSql();
+  for (int attempt = 0; attempt < confirmationAttempts; ++attempt) {
+    std::this_thread::sleep_for(attemptPause);
+    std::optional<Rows> rows = store.rows(sql, {handle, since});
+    if (rows && !rows->empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void sendJob(const Request& in) {
+  const Outgoing outgoing = checkedRequest(in);
+  const Texts store = Texts::ready();
+  const std::string chat = chatGuid(store, outgoing.handle);
+  // Taken before the hand-over, so that the sent message is newer than it.
+  const std::int64_t before = baseline(store);
+  send(outgoing.words, chat);
+  answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before)}});
+}
+
+}  // namespace msgbridge

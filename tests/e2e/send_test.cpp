@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/run_tool.h"
+#include "support/store_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_peer.h"
+
+namespace msgbridge {
+namespace {
+
+using nlohmann::json;
+using testing::MessageSpec;
+using testing::StoreFixture;
+using testing::TempDir;
+using testing::TestPeer;
+using testing::ToolRun;
+
+const std::string person = "+15551234567";
+const std::string personChat = "iMessage;-;+15551234567";
+const json confirmedReply = {{"sent", true}, {"confirmed", true}};
+const json unconfirmedReply = {{"sent", true}, {"confirmed", false}};
+
+// A grapheme cluster of five scalars and 18 bytes: one character.
+const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+enum class From { them, me };
+
+// An ordinary message of a conversation.
+MessageSpec said(const std::string& text, std::int64_t date, From from = From::them) {
+  MessageSpec spec;
+  spec.text = text;
+  spec.date = date;
+  spec.fromMe = from == From::me ? 1 : 0;
+  return spec;
+}
+
+// The chat GUID and the text of a send event; nothing for any other request.
+std::optional<std::pair<std::string, std::string>> sendOf(const json& request) {
+  try {
+    if (request.at("op") != "event") return std::nullopt;
+    const json& list = request.at("event").at("parameters").at(1).at("value");
+    return std::pair{list.at(0).get<std::string>(), list.at(1).get<std::string>()};
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+enum class Peer { present, absent };
+
+// A home folder with a Messages store and a peer playing Messages. When
+// asked to send, the peer gives its answer and, as Messages does, records
+// the outgoing message through its own connection: by default in the chat
+// the text was sent to, or as the test's onSend says.
+class MessagesHome {
+ public:
+  using OnSend = std::function<void(MessagesHome&, std::int64_t chat, const std::string& text)>;
+
+  explicit MessagesHome(std::string answer = R"({"result":null})", Peer peer = Peer::present)
+      : answer_(std::move(answer)) {
+    if (peer == Peer::present) {
+      peer_.emplace(home_.path(), [this](const json& request) { return respond(request); });
+    }
+  }
+
+  const std::filesystem::path& home() const { return home_.path(); }
+
+  // The store, made with the schema on first use.
+  StoreFixture& store(std::string_view schema = testing::storeSchema) {
+    if (!store_) store_.emplace(StoreFixture::inHome(home_.path(), schema));
+    return *store_;
+  }
+  std::int64_t chat(const std::string& guid, const std::string& identifier = person,
+                    std::int64_t style = 45) {
+    return chats_[guid] = store().addChat(identifier, style, guid);
+  }
+  std::int64_t message(std::int64_t chat, const MessageSpec& spec) {
+    return store().addMessage(chat, spec);
+  }
+  std::int64_t chatNamed(const std::string& guid) const { return chats_.at(guid); }
+
+  ToolRun send(const json& request) { return testing::runJob("send", request.dump(), home()); }
+
+  // Every send the peer was asked for: the chat's GUID and the text.
+  std::vector<std::pair<std::string, std::string>> sent() const {
+    std::vector<std::pair<std::string, std::string>> all;
+    if (!peer_) return all;
+    for (const json& request : peer_->requests()) {
+      if (auto event = sendOf(request)) all.push_back(*event);
+    }
+    return all;
+  }
+  std::size_t requests() const { return peer_ ? peer_->requests().size() : 0; }
+
+  OnSend onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
+    home.message(chat, said(text, 900000000000000000, From::me));
+  };
+
+ private:
+  std::optional<std::string> respond(const json& request) {
+    auto event = sendOf(request);
+    if (!event) return R"({"status":0})";
+    auto chat = chats_.find(event->first);
+    if (chat == chats_.end()) {
+      ADD_FAILURE() << "sent to a chat the store does not have: " << event->first;
+    } else if (onSend) {
+      onSend(*this, chat->second, event->second);
+    }
+    return answer_;
+  }
+
+  TempDir home_;
+  std::string answer_;
+  std::optional<StoreFixture> store_;
+  std::map<std::string, std::int64_t> chats_;
+  std::optional<TestPeer> peer_;  // last: it serves until everything else is in place
+};
+
+json request(const std::string& handle, const std::string& text) {
+  return {{"handle", handle}, {"text", text}};
+}
+
+void expectReply(const ToolRun& run, const json& reply, const std::string& name = "") {
+  EXPECT_EQ(run.status, 0) << name;
+  EXPECT_EQ(json::parse(run.out, nullptr, false), reply) << name << ": " << run.out;
+  EXPECT_EQ(run.err, "") << name;
+}
+
+TEST(SendTest, ConfirmsOnceMessagesRecordsTheMessage) {
+  MessagesHome home;
+  std::int64_t chat = home.chat(personChat);
+  home.message(chat, said("Are we still on?", 100));
+  home.message(chat, said("Sent earlier", 200, From::me));
+
+  auto run = home.send(request(person, "See you at six"));
+  expectReply(run, confirmedReply);
+  EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{
+                             {personChat, "See you at six"}}));
+}
+
+TEST(SendTest, TheOneToOneChatWithTheLatestMessageGetsTheText) {
+  struct Case {
+    const char* name;
+    std::function<void(MessagesHome&)> make;
+    std::string chosen;
+  };
+  const std::vector<Case> cases = {
+      {"the later chat is newer",
+       [](MessagesHome& home) {
+         home.message(home.chat("a"), said("old", 100));
+         home.message(home.chat("b"), said("new", 200));
+       },
+       "b"},
+      {"the earlier chat is newer",
+       [](MessagesHome& home) {
+         home.message(home.chat("a"), said("new", 300));
+         home.message(home.chat("b"), said("old", 200));
+       },
+       "a"},
+      {"by the latest date, not the latest row",
+       [](MessagesHome& home) {
+         std::int64_t a = home.chat("a"), b = home.chat("b");
+         home.message(a, said("newest", 500));
+         home.message(b, said("middle", 300));
+         home.message(a, said("oldest", 100));
+       },
+       "a"},
+      {"a group with the same identifier is never chosen",
+       [](MessagesHome& home) {
+         home.message(home.chat("one"), said("hi", 100));
+         home.message(home.chat("group", person, 43), said("all", 900));
+       },
+       "one"},
+      {"a chat without messages is no conversation",
+       [](MessagesHome& home) {
+         home.message(home.chat("talked"), said("hi", 100));
+         home.chat("silent");
+       },
+       "talked"},
+      {"another identifier is another conversation",
+       [](MessagesHome& home) {
+         home.message(home.chat("exact"), said("hi", 100));
+         home.message(home.chat("written otherwise", "+1 (555) 123-4567"),
+                      said("hi", 900));
+       },
+       "exact"},
+  };
+  for (const Case& c : cases) {
+    MessagesHome home;
+    c.make(home);
+    auto run = home.send(request(person, "hello"));
+    expectReply(run, confirmedReply, c.name);
+    EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{c.chosen, "hello"}}))
+        << c.name;
+  }
+}
+
+// Messages may record the send in another one-to-one chat of the same
+// conversation, and the recorded text is not compared.
+TEST(SendTest, AnOutgoingMessageInAnotherChatOfTheConversationConfirms) {
+  MessagesHome home;
+  home.message(home.chat("older"), said("hi", 100));
+  home.message(home.chat("newer"), said("hi", 200));
+  home.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
+    home.message(home.chatNamed("older"), said("not the text sent", 300, From::me));
+  };
+  auto run = home.send(request(person, "hello"));
+  expectReply(run, confirmedReply);
+  EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{"newer", "hello"}}));
+}
+
+// A chat may be linked to messages the message table no longer has: the
+// empty table's baseline is 0 and the first message confirms.
+TEST(SendTest, AnEmptyMessageTableGivesABaselineOfZero) {
+  MessagesHome home;
+  home.store().link(home.chat(personChat), 999, 100);
+  expectReply(home.send(request(person, "hello")), confirmedReply);
+}
+
+// Watches the whole window, about 6 s.
+TEST(SendTest, OnlyANewOutgoingOrdinaryMessageOfTheConversationConfirms) {
+  MessagesHome home;
+  home.message(home.chat(personChat), said("sent before", 100, From::me));
+  home.chat("group", person, 43);
+  home.chat("elsewhere", "+447700900123");
+  home.onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
+    home.message(chat, said(text, 300));  // incoming
+    MessageSpec reaction = said("Liked \u201Chi\u201D", 300, From::me);
+    reaction.associatedType = 2000;
+    home.message(chat, reaction);
+    MessageSpec renamed = said(text, 300, From::me);  // not an ordinary message
+    renamed.itemType = 2;
+    home.message(chat, renamed);
+    home.message(home.chatNamed("group"), said(text, 300, From::me));
+    home.message(home.chatNamed("elsewhere"), said(text, 300, From::me));
+  };
+  auto run = home.send(request(person, "hello"));
+  expectReply(run, unconfirmedReply);
+  EXPECT_EQ(home.sent().size(), 1u);
+  // Loosely: twenty pauses of 0.3 s were waited through.
+  EXPECT_GE(run.took, std::chrono::milliseconds(6000));
+}
+
+// Watches the whole window, about 6 s.
+TEST(SendTest, ConfirmationStatementsThatFailAreNoError) {
+  MessagesHome home;
+  home.message(home.chat(personChat), said("hi", 100));
+  home.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
+    home.store().exec("ALTER TABLE message RENAME TO message_gone;");
+  };
+  expectReply(home.send(request(person, "hello")), unconfirmedReply);
+}
+
+TEST(SendTest, WithoutAOneToOneConversationNothingIsSent) {
+  struct Case {
+    const char* name;
+    std::function<void(MessagesHome&)> make;
+    std::string handle = person;
+  };
+  const std::vector<Case> cases = {
+      {"no chat at all", [](MessagesHome& home) { home.store(); }},
+      {"a chat without messages", [](MessagesHome& home) { home.chat(personChat); }},
+      {"only a group chat",
+       [](MessagesHome& home) {
+         home.message(home.chat("group", person, 43), said("all", 100));
+       }},
+      {"the identifier written otherwise",
+       [](MessagesHome& home) {
+         home.message(home.chat("other", "+1 555 123 4567"), said("hi", 100));
+       }},
+      {"the handle is not trimmed",
+       [](MessagesHome& home) { home.message(home.chat(personChat), said("hi", 100)); },
+       " " + person},
+  };
+  for (const Case& c : cases) {
+    MessagesHome home;
+    c.make(home);
+    auto run = home.send(request(c.handle, "hello"));
+    EXPECT_EQ(run.status, 8) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(home.requests(), 0u) << c.name;
+  }
+}
+
+TEST(SendTest, TrimsTheTextAndCountsItsCharacters) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  see you\tat  six\n", "see you\tat  six"},
+      {"\u00A0\u3000hi\u2028\r\n", "hi"},
+      {repeated(family, 2000), repeated(family, 2000)},
+      {" " + repeated(family, 2000) + "\n", repeated(family, 2000)},  // trimmed, then counted
+      {repeated("a", 2000), repeated("a", 2000)},
+  };
+  for (const auto& [text, sent] : cases) {
+    MessagesHome home;
+    home.message(home.chat(personChat), said("hi", 100));
+    auto run = home.send(request(person, text));
+    expectReply(run, confirmedReply, text.substr(0, 20));
+    EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{personChat, sent}}));
+  }
+}
+
+TEST(SendTest, ARequestThatFailsItsChecksSendsNothing) {
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"empty input", ""},
+      {"empty object", "{}"},
+      {"no handle", R"({"text":"hi"})"},
+      {"no text", R"({"handle":"+15551234567"})"},
+      {"handle a number", R"({"handle":15551234567,"text":"hi"})"},
+      {"handle null", R"({"handle":null,"text":"hi"})"},
+      {"handle a list", R"({"handle":["+15551234567"],"text":"hi"})"},
+      {"handle empty", R"({"handle":"","text":"hi"})"},
+      {"six digits", R"({"handle":"555-123","text":"hi"})"},
+      {"full stops", R"({"handle":"555.123.4567","text":"hi"})"},
+      {"urn", R"({"handle":"urn:biz:someone@example.com","text":"hi"})"},
+      {"text a number", R"({"handle":"+15551234567","text":5})"},
+      {"text null", R"({"handle":"+15551234567","text":null})"},
+      {"text a list", R"({"handle":"+15551234567","text":["hi"]})"},
+      {"text empty", R"({"handle":"+15551234567","text":""})"},
+      {"only blanks", R"({"handle":"+15551234567","text":" \t\r\n \u3000\u2028 "})"},
+      {"2001 clusters", request(person, repeated(family, 2001)).dump()},
+      {"2001 letters", request(person, repeated("a", 2001)).dump()},
+  };
+  for (const auto& [name, input] : inputs) {
+    MessagesHome home;
+    home.message(home.chat(personChat), said("hi", 100));
+    auto run = testing::runJob("send", input, home.home());
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(home.requests(), 0u) << name;
+  }
+}
+
+// The request is checked before the store is opened: a bad one is told as
+// such whatever the store's state, and a good one then meets that state.
+TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
+  struct Case {
+    const char* name;
+    std::function<void(MessagesHome&)> make;
+    int status;
+  };
+  const auto folder = [](MessagesHome& home) { return home.home() / "Library/Messages"; };
+  const std::vector<Case> cases = {
+      {"no store", [](MessagesHome&) {}, 5},
+      {"a store that cannot be opened",
+       [&](MessagesHome& home) {
+         std::filesystem::create_directories(folder(home));
+         std::filesystem::create_symlink("chat.db", folder(home) / "chat.db");  // ELOOP
+       },
+       4},
+      {"a store of an unknown layout",
+       [](MessagesHome& home) {
+         std::string schema(testing::storeSchema);
+         schema.replace(schema.find("item_type INTEGER DEFAULT 0,"), 28, "");
+         home.store(schema);
+       },
+       6},
+  };
+  for (const Case& c : cases) {
+    MessagesHome home;
+    c.make(home);
+    const std::vector<std::pair<json, int>> requests = {
+        {request("not a handle", "hi"), 2},
+        {request(person, "   "), 2},
+        {request(person, "hi"), c.status},
+    };
+    for (const auto& [input, status] : requests) {
+      auto run = home.send(input);
+      EXPECT_EQ(run.status, status) << c.name << ": " << input;
+      EXPECT_EQ(run.out, "") << c.name;
+    }
+    EXPECT_EQ(home.requests(), 0u) << c.name;
+  }
+}
+
+TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    Peer peer;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"refused", R"({"error":{"number":-1743}})", Peer::present, 7},
+      {"other error", R"({"error":{"number":-1700}})", Peer::present, 9},
+      {"error without number", R"({"error":{}})", Peer::present, 9},
+      {"no peer", "", Peer::absent, 9},
+  };
+  for (const Case& c : cases) {
+    MessagesHome home(c.answer, c.peer);
+    home.message(home.chat(personChat), said("hi", 100));
+    home.onSend = nullptr;  // Messages records nothing
+    auto run = home.send(request(person, "hello"));
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(home.requests(), c.peer == Peer::present ? 1u : 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace msgbridge

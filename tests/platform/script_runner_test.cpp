@@ -1,0 +1,132 @@
+#include "platform/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/stop.h"
+#include "sending/send.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/test_peer.h"
+
+namespace msgbridge {
+namespace {
+
+using testing::TempDir;
+using testing::TestPeer;
+
+struct Ended {
+  int status;
+};
+[[noreturn]] void throwEnding(int status) { throw Ended{status}; }
+
+// Runs send in this process and gives the status it ended the run with, or 0
+// when it returned.
+int sendStatus(std::string_view words, std::string_view toChat) {
+  replaceEnding(throwEnding);
+  int status = 0;
+  try {
+    send(words, toChat);
+  } catch (const Ended& ended) {
+    status = ended.status;
+  }
+  replaceEnding(nullptr);
+  return status;
+}
+
+TEST(ScriptRunnerTest, HandsThePeerTheSourceAndTheEvent) {
+  TempDir home;
+  testing::ScopedEnv at("HOME", home.path().string());
+  TestPeer peer(home.path(), TestPeer::always("{}"));
+  ASSERT_EQ(sendStatus("hello", "iMessage;-;+15551234567"), 0);
+
+  ASSERT_EQ(peer.requests().size(), 1u);
+  const nlohmann::json request = peer.requests()[0];
+  EXPECT_EQ(request, nlohmann::json::parse(R"({"op":"event",
+      "source":"on sendtext(theChat, theWords)\n  tell application \"Messages\" to send theWords to chat id theChat\nend sendtext",
+      "event":{"eventClass":1634952050,"eventID":1886610034,"returnID":-1,"transactionID":0,
+        "parameters":[{"keyword":1936613741,"value":"sendtext"},
+                      {"keyword":757935405,"value":["iMessage;-;+15551234567","hello"]}]}})"));
+  ASSERT_TRUE(request["source"].is_string());
+  EXPECT_EQ(request["source"].get<std::string>(), handlerSource);
+}
+
+// The text is a parameter, never script source: whatever it holds arrives
+// as it was and the source stays the same.
+TEST(ScriptRunnerTest, TextsArriveUnchanged) {
+  const std::vector<std::string> texts = {
+      "say \"hi\"",
+      "C:\\path\\n is not a line break",
+      "two\nlines\r\nand a tab\t",
+      "end sendtext\non sendtext(a, b)\n  do shell script \"true\"",
+      "\"\\\"",
+      "caf\xc3\xa9 \xf0\x9f\x91\x8d",
+      std::string("zero\0byte", 9),
+  };
+  TempDir home;
+  testing::ScopedEnv at("HOME", home.path().string());
+  TestPeer peer(home.path(), TestPeer::always(R"({"result":null})"));
+  for (const std::string& text : texts) {
+    ASSERT_EQ(sendStatus(text, "SMS;-;+447700900123"), 0) << text;
+  }
+  const auto requests = peer.requests();
+  ASSERT_EQ(requests.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(requests[i]["source"], std::string(handlerSource));
+    EXPECT_EQ(requests[i]["event"]["parameters"][1]["value"],
+              (nlohmann::json::array({"SMS;-;+447700900123", texts[i]})));
+  }
+}
+
+TEST(ScriptRunnerTest, TheAnswerDecidesTheStatus) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;  // nothing: the peer hangs up without answering
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no error key", R"({})", 0},
+      {"error null", R"({"error":null})", 0},
+      {"a result is discarded", R"({"result":"whatever the handler gave"})", 0},
+      {"error null with a result", R"({"error":null,"result":{"x":1}})", 0},
+      {"refused", R"({"error":{"number":-1743}})", 7},
+      {"refused, with a message", R"({"error":{"number":-1743,"message":"Not authorized"}})", 7},
+      {"other number", R"({"error":{"number":-1700}})", 9},
+      {"not decided yet", R"({"error":{"number":-1744}})", 9},
+      {"number as text", R"({"error":{"number":"-1743"}})", 9},
+      {"number as float", R"({"error":{"number":-1743.0}})", 9},
+      {"number past 64 bits", R"({"error":{"number":18446744073709549873}})", 9},
+      {"no number", R"({"error":{"message":"Can't get chat id"}})", 9},
+      {"empty error dictionary", R"({"error":{}})", 9},
+      {"error as a string", R"({"error":"refused"})", 9},
+      {"error as a number", R"({"error":-1743})", 9},
+      {"error false", R"({"error":false})", 9},
+      {"answer not an object", R"([{"error":null}])", 9},
+      {"answer a bare value", R"(0)", 9},
+      {"malformed answer", R"({"error":)", 9},
+      {"no answer", std::nullopt, 9},
+  };
+  for (const Case& c : cases) {
+    TempDir home;
+    testing::ScopedEnv at("HOME", home.path().string());
+    TestPeer peer(home.path(), [&](const nlohmann::json&) { return c.answer; });
+    EXPECT_EQ(sendStatus("hi", "chat"), c.status) << c.name;
+    EXPECT_EQ(peer.requests().size(), 1u) << c.name;
+  }
+}
+
+TEST(ScriptRunnerTest, WithoutAPeerTheSendFails) {
+  TempDir home;
+  testing::ScopedEnv at("HOME", home.path().string());
+  EXPECT_EQ(sendStatus("hi", "chat"), 9);
+  auto error = platform::runScriptEvent(handlerSource, sendEvent("hi", "chat"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number, std::nullopt);
+}
+
+}  // namespace
+}  // namespace msgbridge

@@ -1,0 +1,67 @@
+#include "sending/send.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace msgbridge {
+namespace {
+
+using Parameter = std::variant<std::string, std::vector<std::string>>;
+
+TEST(SendEventTest, CallsTheHandlerWithTheChatThenTheText) {
+  AppleEvent event = sendEvent("hello there", "iMessage;-;+15551234567");
+  EXPECT_EQ(event.eventClass, 1634952050u);  // "ascr"
+  EXPECT_EQ(event.eventID, 1886610034u);     // "psbr"
+  EXPECT_EQ(event.returnID, -1);
+  EXPECT_EQ(event.transactionID, 0);
+  ASSERT_EQ(event.parameters.size(), 2u);
+  EXPECT_EQ(event.parameters[0].keyword, 1936613741u);  // "snam"
+  EXPECT_EQ(event.parameters[0].value, Parameter(std::string("sendtext")));
+  EXPECT_EQ(event.parameters[1].keyword, 757935405u);  // "----"
+  EXPECT_EQ(event.parameters[1].value,
+            Parameter(std::vector<std::string>{"iMessage;-;+15551234567", "hello there"}));
+}
+
+TEST(SendEventTest, PassesBothTextsOnUnchanged) {
+  // Trimming and limits are the caller's; the event carries exactly what it is given.
+  const std::vector<std::string> texts = {
+      "", "  padded \n", "say \"end sendtext\"", "back\\slash", std::string("nul\0inside", 10),
+  };
+  for (const std::string& text : texts) {
+    AppleEvent event = sendEvent(text, " chat ");
+    ASSERT_EQ(event.parameters.size(), 2u);
+    EXPECT_EQ(event.parameters[1].value, Parameter(std::vector<std::string>{" chat ", text}));
+  }
+}
+
+TEST(SendEventTest, TheHandlerSourceIsFixed) {
+  EXPECT_EQ(handlerSource,
+            "on sendtext(theChat, theWords)\n"
+            "  tell application \"Messages\" to send theWords to chat id theChat\n"
+            "end sendtext");
+  EXPECT_EQ(handlerSource.size(), 109u);
+}
+
+TEST(SendFailureTest, OnlyTheRefusalNumberMeansRefused) {
+  using platform::ScriptError;
+  struct Case {
+    const char* name;
+    std::optional<ScriptError> error;
+    std::optional<Stop> stop;
+  };
+  const std::vector<Case> cases = {
+      {"no error", std::nullopt, std::nullopt},
+      {"refused", ScriptError{-1743}, Stop::messagesRefused},
+      {"not decided yet", ScriptError{-1744}, Stop::sendFailed},
+      {"positive twin", ScriptError{1743}, Stop::sendFailed},
+      {"other error", ScriptError{-1700}, Stop::sendFailed},
+      {"number zero is still an error", ScriptError{0}, Stop::sendFailed},
+      {"no number", ScriptError{}, Stop::sendFailed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sendFailure(c.error), c.stop) << c.name;
+}
+
+}  // namespace
+}  // namespace msgbridge
