@@ -1,0 +1,92 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "app/stop.h"
+
+namespace msgbridge::fuzzing {
+namespace {
+
+// Thrown in place of ending the process; the job's stack unwinds, so its
+// store connection closes as it would in no other way.
+struct Ended {
+  int status;
+};
+
+[[noreturn]] void throwEnding(int status) { throw Ended{status}; }
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "msgbridge-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Standard output, sent to a file once so that each reply can be read back.
+int capturedOutput() {
+  static const int fd = [] {
+    const auto file = scratch() / "stdout";
+    int opened = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (opened < 0 || ::dup2(opened, STDOUT_FILENO) < 0) std::abort();
+    ::close(opened);
+    replaceEnding(throwEnding);
+    return STDOUT_FILENO;
+  }();
+  return fd;
+}
+
+// What was written since the last take; the file is emptied for the next.
+std::string takeOutput(int fd) {
+  std::string out;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+  return out;
+}
+
+}  // namespace
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+const std::filesystem::path& scratch() {
+  static const ScratchDir dir;
+  return dir.path();
+}
+
+JobRun runJob(void (*job)(const Request&), const Request& in) {
+  const int out = capturedOutput();
+  try {
+    job(in);
+  } catch (const Ended& ended) {
+    return {ended.status, takeOutput(out)};
+  }
+  std::abort();  // a job that returns broke its contract
+}
+
+void useHome(const std::filesystem::path& home) {
+  if (::setenv("HOME", home.c_str(), 1) != 0) std::abort();
+}
+
+}  // namespace msgbridge::fuzzing

@@ -1,0 +1,207 @@
+// The request path on arbitrary bytes: the request reader, then every job's
+// checks of the request. With no store every job ends before it reads a
+// message: send after its checks, the others at once; with a store of no
+// rows the read, threads and recent jobs run to their replies, which must
+// follow from the request alone.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/reply.h"
+#include "app/request.h"
+#include "app/request_checks.h"
+#include "harness.h"
+#include "jobs/jobs.h"
+#include "text/characters.h"
+#include "text/unicode.h"
+
+namespace {
+
+using msgbridge::Request;
+using msgbridge::fuzzing::require;
+using msgbridge::fuzzing::runJob;
+
+constexpr int badInput = 2;
+constexpr int noMessages = 5;
+
+// A home with no store, and one whose store has the known layout and no rows.
+struct Homes {
+  std::filesystem::path absent, empty;
+};
+
+const Homes& homes() {
+  static const Homes made = [] {
+    Homes h{msgbridge::fuzzing::scratch() / "absent", msgbridge::fuzzing::scratch() / "empty"};
+    std::filesystem::create_directories(h.absent);
+    std::filesystem::create_directories(h.empty / "Library/Messages");
+    sqlite3* db = nullptr;
+    const std::string file = (h.empty / "Library/Messages/chat.db").string();
+    require(sqlite3_open(file.c_str(), &db) == SQLITE_OK);
+    require(sqlite3_exec(db,
+                         "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT,"
+                         " attributedBody BLOB, date INTEGER, is_from_me INTEGER,"
+                         " item_type INTEGER, associated_message_type INTEGER,"
+                         " cache_has_attachments INTEGER);"
+                         "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY, guid TEXT, style INTEGER,"
+                         " chat_identifier TEXT);"
+                         "CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER,"
+                         " message_date INTEGER);",
+                         nullptr, nullptr, nullptr) == SQLITE_OK);
+    sqlite3_close(db);
+    return h;
+  }();
+  return made;
+}
+
+const std::string* textField(const Request& in, const char* key) {
+  auto found = in.find(key);
+  return found != in.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
+// What a person's handle is, said without the walk the check makes.
+void checkHandle(const std::string& handle) {
+  const bool accepted = msgbridge::looksLikeAPerson(handle);
+  require(accepted == msgbridge::looksLikeAPerson(handle));
+  if (!accepted) return;
+  require(!handle.empty());
+  require(msgbridge::characterCount(handle) <= 254);
+  require(msgbridge::firstCharacters(handle, 4) != "urn:");
+}
+
+// The handles the list check must give: nothing when it must refuse.
+std::optional<std::vector<std::string>> expectedHandles(const Request& in) {
+  auto found = in.find("handles");
+  if (found == in.end() || !found->is_array() || found->empty() || found->size() > 60) {
+    return std::nullopt;
+  }
+  std::vector<std::string> list;
+  for (const Request& entry : *found) {
+    if (!entry.is_string() || !msgbridge::looksLikeAPerson(entry.get<std::string>())) {
+      return std::nullopt;
+    }
+    list.push_back(entry.get<std::string>());
+  }
+  return list;
+}
+
+void checkLimit(const Request& in, std::int64_t most, std::int64_t usual) {
+  const std::int64_t got = msgbridge::limit(in, most, usual);
+  auto found = in.find("limit");
+  if (found == in.end() || !found->is_number_integer()) {
+    require(got == usual);
+  } else if (found->is_number_unsigned()) {
+    const auto value = found->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(INT64_MAX)) {
+      require(got == usual);
+    } else {
+      require(got == std::max<std::int64_t>(1, std::min(static_cast<std::int64_t>(value), most)));
+    }
+  } else {
+    const auto value = found->get<std::int64_t>();
+    require(got == std::max<std::int64_t>(1, std::min(value, most)));
+  }
+}
+
+// Whether the send job's checks must let the request through.
+bool sendable(const Request& in) {
+  const std::string* handle = textField(in, "handle");
+  const std::string* text = textField(in, "text");
+  if (handle == nullptr || text == nullptr || !msgbridge::looksLikeAPerson(*handle)) return false;
+  const std::string_view words = msgbridge::trimBlanks(*text);
+  return !words.empty() && msgbridge::characterCount(words) <= 2000;
+}
+
+void checkParsing(std::string_view bytes, const std::optional<Request>& request) {
+  if (bytes.empty()) require(request && request->is_object() && request->empty());
+  if (!request) return;
+  require(request->is_object());
+  // Written back and read again, it stays the same request.
+  const std::string written = request->dump();
+  const std::optional<Request> again = msgbridge::parseRequest(written);
+  require(again.has_value() && again->dump() == written);
+}
+
+void checkJobs(const Request& in) {
+  using namespace msgbridge;
+  // No store: every job ends with status 5 unless its checks come first and refuse.
+  fuzzing::useHome(homes().absent);
+  const bool send = sendable(in);
+  fuzzing::JobRun run = runJob(sendJob, in);
+  require(run.status == (send ? noMessages : badInput) && run.out.empty());
+  for (auto job : {readJob, threadsJob, recentJob}) {
+    run = runJob(job, in);
+    require(run.status == noMessages && run.out.empty());
+  }
+
+  // A store without rows: the reply follows from the request.
+  fuzzing::useHome(homes().empty);
+  run = runJob(recentJob, in);
+  require(run.status == 0 && run.out == R"({"people":[]})");
+
+  const std::string* handle = textField(in, "handle");
+  run = runJob(readJob, in);
+  if (handle != nullptr && looksLikeAPerson(*handle)) {
+    require(run.status == 0 && run.out == R"({"messages":[],"unreadable":0})");
+  } else {
+    require(run.status == badInput && run.out.empty());
+  }
+
+  const std::optional<std::vector<std::string>> list = expectedHandles(in);
+  run = runJob(threadsJob, in);
+  if (list) {
+    nlohmann::json threads = nlohmann::json::array();
+    for (const std::string& h : *list) {
+      threads.push_back({{"handle", h}, {"name", nullptr}, {"lastAt", nullptr},
+                         {"lastFromMe", nullptr}, {"lastId", nullptr}});
+    }
+    require(run.status == 0);
+    require(nlohmann::json::parse(run.out, nullptr, false) == nlohmann::json{{"threads", threads}});
+  } else {
+    require(run.status == badInput && run.out.empty());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace msgbridge;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::optional<Request> request = parseRequest(bytes);
+  checkParsing(bytes, request);
+  if (!request) return 0;  // the reader ends the run with status 2 there
+
+  // The checks on their own, against what the rules say.
+  const std::optional<std::vector<std::string>> list = expectedHandles(*request);
+  const fuzzing::JobRun checked = runJob(
+      [](const Request& in) {
+        std::vector<std::string> got = handles(in);
+        // Report the list through the captured output, then end as a job would.
+        answer(nlohmann::json(got));
+      },
+      *request);
+  if (list) {
+    require(checked.status == 0 && nlohmann::json::parse(checked.out) == nlohmann::json(*list));
+  } else {
+    require(checked.status == badInput && checked.out.empty());
+  }
+  checkLimit(*request, 40, 12);
+  checkLimit(*request, 60, 30);
+  for (const auto& [key, value] : request->items()) {
+    checkHandle(key);
+    if (value.is_string()) checkHandle(value.get<std::string>());
+    if (value.is_array()) {
+      for (const Request& entry : value) {
+        if (entry.is_string()) checkHandle(entry.get<std::string>());
+      }
+    }
+  }
+
+  checkJobs(*request);
+  return 0;
+}
