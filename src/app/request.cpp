@@ -11,6 +11,9 @@ namespace msgbridge {
 
 std::optional<Request> parseRequest(std::string_view bytes) {
   if (bytes.empty()) return Request::object();
+  // No JSON text holds a zero byte, but the reader takes one for the end of
+  // its input and would accept whatever came after it.
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   try {
     // A parse failure comes back as a discarded value, which is no object.
     Request parsed = Request::parse(bytes, nullptr, /*allow_exceptions=*/false);

@@ -7,6 +7,12 @@
 namespace msgbridge {
 namespace {
 
+// All the bytes of a literal, zero bytes inside it included.
+template <std::size_t size>
+constexpr std::string_view whole(const char (&literal)[size]) {
+  return {literal, size - 1};
+}
+
 TEST(RequestTest, OnlyAJsonObjectIsARequest) {
   struct Case {
     std::string_view bytes;
@@ -27,6 +33,13 @@ TEST(RequestTest, OnlyAJsonObjectIsARequest) {
       {"{} {}", std::nullopt},
       {"{\"k\":\"\xFF\"}", std::nullopt},  // not UTF-8
       {"not json", std::nullopt},
+      // A zero byte anywhere: never JSON, even after a whole object.
+      {whole("{}\0"), std::nullopt},
+      {whole("{}\0\xFF garbage"), std::nullopt},
+      {whole("{\"k\":1}\0{\"k\":2}"), std::nullopt},
+      {whole("\0{}"), std::nullopt},
+      {whole("{\"k\":\"a\0b\"}"), std::nullopt},
+      {R"({"k":"a\u0000b"})", Request{{"k", std::string("a\0b", 3)}}},  // escaped, it is text
   };
   for (const Case& c : cases) EXPECT_EQ(parseRequest(c.bytes), c.expected) << c.bytes;
 }
