@@ -67,7 +67,8 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   }
   posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
-  std::vector<std::string> argv_strings{MSGBRIDGE_TOOL};
+  std::vector<std::string> argv_strings = options.prefix;
+  argv_strings.push_back(MSGBRIDGE_TOOL);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : argv_strings) argv.push_back(arg.data());

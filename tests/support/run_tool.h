@@ -24,6 +24,9 @@ struct RunOptions {
   Input input = Input::written;
   Output output = Output::captured;
   std::chrono::seconds limit{150};  // a run longer than this is killed
+  // A program the tool runs under, with its options (valgrind, say); its
+  // path must be absolute. Empty: the tool runs by itself.
+  std::vector<std::string> prefix;
 };
 
 // Runs the built msgbridge with the arguments, HOME set to the home folder

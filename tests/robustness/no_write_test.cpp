@@ -1,0 +1,198 @@
+// The tool writes no file: no job, on any way it ends, changes anything
+// under the home folder, the store above all (its bytes and modification
+// time), nor makes or removes a file there even for a moment.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/messages_peer.h"
+#include "support/run_tool.h"
+#include "support/store_fixture.h"
+#include "support/store_states.h"
+#include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
+
+namespace msgbridge {
+namespace {
+
+using testing::MessagesPeer;
+using testing::OnSend;
+using testing::Output;
+using testing::RunOptions;
+using testing::StoreFixture;
+using testing::StoreState;
+using testing::TempDir;
+
+const std::string person = "+15551234567";
+const std::string guid = "iMessage;-;+15551234567";
+const std::string personRequest =
+    R"({"handle":"+15551234567","handles":["+15551234567"],"text":"hi","askNames":true})";
+
+// A store with a conversation, a contacts folder that names the person, and
+// a journal mode of the rollback kind, which leaves no file beside the store.
+void conversationStore(const std::filesystem::path& home) {
+  auto store = StoreFixture::inHome(home);
+  const auto chat = store.addChat(person, 45, guid);
+  store.addMessage(chat, {.text = "Are we still on?", .date = 700000000000000000});
+  store.addMessage(chat, {.text = "Yes", .date = 700000001000000000, .fromMe = 1});
+  const auto contacts = home / ".local/share/contacts";
+  std::filesystem::create_directories(contacts);
+  std::ofstream(contacts / "people.vcf")
+      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:(555) 123-4567\r\nEND:VCARD\r\n";
+}
+
+// Every column is there, but reading the join table fails at its first row
+// (dated in the future, so that recent's window lets every row through).
+void failingStore(const std::filesystem::path& home) {
+  std::string schema(testing::storeSchema);
+  schema = schema.substr(0, schema.find("CREATE TABLE chat_message_join"));
+  auto store = StoreFixture::inHome(home, schema);
+  store.exec(
+      "CREATE VIEW chat_message_join AS SELECT abs(-9223372036854775808) AS chat_id,"
+      " ROWID AS message_id, 9000000000000000000 AS message_date FROM chat;"
+      "INSERT INTO message (guid, date) VALUES ('only', 1);");
+  store.addChat(person, 45, guid);
+}
+
+enum class Peer { none, sends, refuses, fails };
+
+struct Scenario {
+  std::string job;
+  std::string input;
+  StoreState store;
+  int status;
+  Peer peer = Peer::none;
+  bool fullOutput = false;
+};
+
+// Runs the job on a fresh home made as the scenario says, and expects
+// its status and a home exactly as it was.
+void expectNoWrite(const Scenario& s, const std::string& name) {
+  TempDir home;
+  s.store(home.path());
+  std::optional<MessagesPeer> peer;
+  if (s.peer == Peer::sends) peer.emplace(home.path(), OnSend::answerOnly);
+  if (s.peer == Peer::refuses) {
+    peer.emplace(home.path(), OnSend::answerOnly, R"({"error":{"number":-1743}})");
+  }
+  if (s.peer == Peer::fails) peer.emplace(home.path(), OnSend::answerOnly, R"({"error":{}})");
+
+  RunOptions options;
+  if (s.fullOutput) options.output = Output::full;
+  const auto before = testing::snapshotTree(home.path());
+  const auto run = testing::runJob(s.job, s.input, home.path(), options);
+  const auto after = testing::snapshotTree(home.path());
+  EXPECT_EQ(run.status, s.status) << name;
+  EXPECT_EQ(testing::treeChanges(before, after), std::vector<std::string>{}) << name;
+}
+
+TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
+  const std::vector<std::pair<std::string, Scenario>> base = {
+      {"replies", {"", personRequest, conversationStore, 0}},
+      {"cannot write the reply", {"", personRequest, conversationStore, 1, Peer::none, true}},
+      {"bad input", {"", "[1]", conversationStore, 2}},
+      {"store unreadable", {"", personRequest, testing::unreadableStore, 4}},
+      {"no store", {"", personRequest, testing::noStore, 5}},
+      {"unfamiliar store", {"", personRequest, testing::unfamiliarStore, 6}},
+      {"failing statement", {"", personRequest, failingStore, 6}},
+  };
+  for (const std::string job : {"recent", "threads", "read"}) {
+    for (auto [name, scenario] : base) {
+      scenario.job = job;
+      expectNoWrite(scenario, job + ": " + name);
+    }
+  }
+}
+
+TEST(NoWriteTest, CheckOnEveryStore) {
+  const std::vector<std::pair<std::string, Scenario>> cases = {
+      {"ready", {"check", "", conversationStore, 0, Peer::sends}},
+      {"cannot write the reply", {"check", "", conversationStore, 1, Peer::sends, true}},
+      {"no store", {"check", "", testing::noStore, 0}},
+      {"store unreadable", {"check", "", testing::unreadableStore, 0}},
+      {"unfamiliar store", {"check", "", testing::unfamiliarStore, 0}},
+  };
+  for (const auto& [name, scenario] : cases) expectNoWrite(scenario, "check: " + name);
+}
+
+TEST(NoWriteTest, SendOnEveryFailure) {
+  const std::vector<std::pair<std::string, Scenario>> cases = {
+      {"bad input", {"send", R"({"handle":"+15551234567"})", conversationStore, 2}},
+      {"store unreadable", {"send", personRequest, testing::unreadableStore, 4}},
+      {"no store", {"send", personRequest, testing::noStore, 5}},
+      {"unfamiliar store", {"send", personRequest, testing::unfamiliarStore, 6}},
+      {"failing statement", {"send", personRequest, failingStore, 6, Peer::sends}},
+      {"refused", {"send", personRequest, conversationStore, 7, Peer::refuses}},
+      {"no conversation",
+       {"send", R"({"handle":"ada@example.org","text":"hi"})", conversationStore, 8,
+        Peer::sends}},
+      {"hand-over fails", {"send", personRequest, conversationStore, 9, Peer::fails}},
+      {"no peer", {"send", personRequest, conversationStore, 9}},
+  };
+  for (const auto& [name, scenario] : cases) expectNoWrite(scenario, "send: " + name);
+}
+
+// Nobody records the message, so each run polls the store for its full 6 s.
+TEST(NoWriteTest, SendThatGoesUnconfirmed) {
+  expectNoWrite({"send", personRequest, conversationStore, 0, Peer::sends}, "send: replies");
+  expectNoWrite({"send", personRequest, conversationStore, 1, Peer::sends, true},
+                "send: cannot write the reply");
+}
+
+// A WAL store while its writer has it open, with rows only in the WAL. The
+// store and its WAL stay as they were. The shared-memory index does not:
+// every reader claims a read mark in it, so that the writer does not
+// overwrite the frames it reads; it keeps its size.
+TEST(NoWriteTest, AWalStoreAndItsWalWhileAWriterKeepsThem) {
+  for (const std::string job : {"check", "recent", "threads", "read", "send"}) {
+    TempDir home;
+    conversationStore(home.path());
+    auto writer = StoreFixture::inHome(home.path(), "");
+    writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+    writer.addMessage(1, {.text = "only in the WAL", .date = 700000002000000000});
+    MessagesPeer peer(home.path(), OnSend::answerOnly);
+    const auto shm = "Library/Messages/chat.db-shm";
+    const auto before = testing::snapshotTree(home.path());
+    ASSERT_TRUE(before.contains("Library/Messages/chat.db-wal"));
+    ASSERT_TRUE(before.contains(shm));
+
+    const auto run = testing::runJob(job, R"({"handle":"ada@example.org","text":"hi",)"
+                                          R"("handles":["+15551234567"]})",
+                                     home.path());
+    EXPECT_EQ(run.status, job == "send" ? 8 : 0) << job;
+    auto after = testing::snapshotTree(home.path());
+    ASSERT_TRUE(after.contains(shm));
+    EXPECT_EQ(after[shm].size, before.at(shm).size) << job;
+    EXPECT_EQ(after[shm].type, before.at(shm).type) << job;
+    auto withoutIndex = before;
+    withoutIndex.erase(shm);
+    after.erase(shm);
+    EXPECT_EQ(testing::treeChanges(withoutIndex, after), std::vector<std::string>{}) << job;
+  }
+}
+
+// A WAL store whose WAL and index are gone (its writer closed it): the
+// database library makes both beside it when it opens the store, but the
+// store itself is not touched.
+TEST(NoWriteTest, AWalStoreWithoutItsWalKeepsItsBytes) {
+  TempDir home;
+  conversationStore(home.path());
+  StoreFixture::inHome(home.path(), "").exec("PRAGMA journal_mode = WAL");
+  const auto store = "Library/Messages/chat.db";
+  ASSERT_FALSE(std::filesystem::exists(home / "Library/Messages/chat.db-wal"));
+  for (const std::string job : {"check", "recent", "threads", "read"}) {
+    const auto before = testing::snapshotTree(home.path());
+    const auto run = testing::runJob(job, R"({"handle":"+15551234567","handles":["+15551234567"]})",
+                                     home.path());
+    EXPECT_EQ(run.status, 0) << job;
+    EXPECT_EQ(testing::snapshotTree(home.path()).at(store), before.at(store)) << job;
+  }
+}
+
+}  // namespace
+}  // namespace msgbridge

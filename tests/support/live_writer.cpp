@@ -1,0 +1,94 @@
+#include "support/live_writer.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace msgbridge::testing {
+namespace {
+
+bool exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string message(std::int64_t id, std::int64_t chat, std::int64_t fromMe) {
+  const std::string date = std::to_string(LiveWriter::dateOf(id));
+  return "INSERT INTO message (ROWID, guid, text, date, is_from_me) VALUES (" +
+         std::to_string(id) + ", 'live-" + std::to_string(id) + "', '" + LiveWriter::textOf(id) +
+         "', " + date + ", " + std::to_string(fromMe) + ");" +
+         "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES (" +
+         std::to_string(chat) + ", " + std::to_string(id) + ", " + date + ");";
+}
+
+std::string chat(std::int64_t id, std::string_view handle) {
+  return "INSERT INTO chat (ROWID, guid, style, chat_identifier) VALUES (" + std::to_string(id) +
+         ", '" + LiveWriter::guidOf(handle) + "', 45, '" + std::string(handle) + "');";
+}
+
+// The start of the dates: a whole second a day ago, in nanoseconds since 2001.
+std::int64_t firstDate() {
+  static const std::int64_t first = [] {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return (now - 978307200 - 86400) * std::int64_t{1000000000};
+  }();
+  return first;
+}
+
+}  // namespace
+
+std::string LiveWriter::person(std::int64_t index) {
+  char text[32];
+  std::snprintf(text, sizeof text, "+1555200%04lld", static_cast<long long>(index));
+  return text;
+}
+
+std::int64_t LiveWriter::dateOf(std::int64_t message) {
+  return firstDate() + message * std::int64_t{1000000000};
+}
+
+void LiveWriter::prepare(const std::filesystem::path& store) {
+  sqlite3* db = nullptr;
+  const bool made = sqlite3_open(store.c_str(), &db) == SQLITE_OK && exec(db, chat(1, steady));
+  sqlite3_close(db);
+  if (!made) throw std::runtime_error("cannot prepare " + store.string());
+}
+
+LiveWriter::LiveWriter(const std::filesystem::path& store) {
+  if (sqlite3_open(store.c_str(), &db_) != SQLITE_OK) {
+    sqlite3_close(db_);
+    throw std::runtime_error("cannot open " + store.string());
+  }
+  sqlite3_busy_timeout(db_, 10000);
+  thread_ = std::thread([this] { write(); });
+}
+
+LiveWriter::~LiveWriter() {
+  stopping_ = true;
+  thread_.join();
+  sqlite3_close(db_);
+}
+
+void LiveWriter::write() {
+  for (std::int64_t t = 1; !stopping_; ++t) {
+    std::string sql = "BEGIN IMMEDIATE;" + message(2 * t - 1, 1, t % 2);
+    const std::int64_t index = (t + 3) / 4;
+    if (t % 4 == 1) sql += chat(1 + index, person(index));
+    sql += message(2 * t, 1 + index, 1);
+    begun_ = t;
+    if (!exec(db_, sql) || !exec(db_, "COMMIT")) {
+      healthy_ = false;
+      exec(db_, "ROLLBACK");
+      return;
+    }
+    committed_ = t;
+    // A pace like a busy conversation's, that still lets many commits
+    // fall inside each run of the tool.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace msgbridge::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_peer.h"
+
+namespace msgbridge::testing {
+
+// What the peer does with a send besides answering it.
+enum class OnSend {
+  answerOnly,      // the store is left alone: the tool cannot confirm
+  recordOutgoing,  // as Messages does: an outgoing message in the chat sent to
+};
+
+// An automation peer playing Messages for the send and check jobs: permission
+// probes are answered "permitted", send events with the given answer. With
+// recordOutgoing it writes, through a connection of its own, an outgoing
+// ordinary message to the chat whose GUID the event names, dated now.
+class MessagesPeer {
+ public:
+  explicit MessagesPeer(const std::filesystem::path& home, OnSend onSend = OnSend::recordOutgoing,
+                        std::string answer = R"({"result":null})");
+
+  // The sends asked for so far: the chat's GUID and the text.
+  std::vector<std::pair<std::string, std::string>> sends() const;
+
+ private:
+  std::filesystem::path store_;
+  OnSend onSend_;
+  std::string answer_;
+  TestPeer peer_;  // last: it serves once everything else is in place
+};
+
+}  // namespace msgbridge::testing
