@@ -20,6 +20,7 @@
 #include "jobs/jobs.h"
 #include "text/characters.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ void checkParsing(std::string_view bytes, const std::optional<Request>& request)
   if (bytes.empty()) require(request && request->is_object() && request->empty());
   if (!request) return;
   require(request->is_object());
+  // Taken whole: a reader that stopped early would let anything follow.
+  require(msgbridge::isUtf8({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  require(bytes.find('\0') == std::string_view::npos);
   // Written back and read again, it stays the same request.
   const std::string written = request->dump();
   const std::optional<Request> again = msgbridge::parseRequest(written);
