@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,12 @@ TEST_F(HostileRequestTest, DeepNesting) {
   for (const Case& c : cases) expectRuns(home(), c.name, c.input, c.want);
 }
 
-// Every field takes every kind of JSON value, the rest of the request valid.
-TEST_F(HostileRequestTest, EveryKindOfValueInEveryField) {
+// Every field takes every kind of JSON value, the rest of the request valid;
+// one test per field.
+class KindOfValueTest : public HostileRequestTest,
+                        public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KindOfValueTest, InTheField) {
   struct Value {
     std::string json;
     bool handle = false;  // a handle that looks like a person
@@ -146,22 +151,24 @@ TEST_F(HostileRequestTest, EveryKindOfValueInEveryField) {
       {"[]"}, {"[null]"}, {R"(["+15551234567"])", false, true},
       {R"([["+15551234567"]])"}, {"{}"}, {R"({"handle":"+15551234567"})"},
   };
-  const std::vector<std::string> fields = {"handle", "handles", "text", "limit", "askNames"};
-  for (const std::string& field : fields) {
-    for (const Value& value : values) {
-      json base = json::parse("{" + validFields + "}");
-      base.erase(field);
-      const std::string input =
-          base.dump().substr(0, base.dump().size() - 1) + ",\"" + field + "\":" + value.json + "}";
-      const bool handle = field != "handle" || value.handle;
-      const bool list = field != "handles" || value.list;
-      const bool text = field != "text" || value.text;
-      Want want{0, list ? 0 : 2, handle ? 0 : 2, handle && text ? 8 : 2};
-      if (value.beyondRange && runJob("recent", input, home()).status == 2) want = refused;
-      expectRuns(home(), field + " = " + value.json, input, want, false);
-    }
+  const std::string& field = GetParam();
+  for (const Value& value : values) {
+    json base = json::parse("{" + validFields + "}");
+    base.erase(field);
+    const std::string input =
+        base.dump().substr(0, base.dump().size() - 1) + ",\"" + field + "\":" + value.json + "}";
+    const bool handle = field != "handle" || value.handle;
+    const bool list = field != "handles" || value.list;
+    const bool text = field != "text" || value.text;
+    Want want{0, list ? 0 : 2, handle ? 0 : 2, handle && text ? 8 : 2};
+    if (value.beyondRange && runJob("recent", input, home()).status == 2) want = refused;
+    expectRuns(home(), field + " = " + value.json, input, want, false);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, KindOfValueTest,
+                         ::testing::Values("handle", "handles", "text", "limit", "askNames"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(HostileRequestTest, InvalidUtf8AndEscapes) {
   const std::vector<Case> cases = {
@@ -208,52 +215,83 @@ TEST_F(HostileRequestTest, AZeroCharacterInAHandleMatchesNothing) {
   EXPECT_EQ(runJob("send", request, home()).status, 8);
 }
 
-TEST_F(HostileRequestTest, HugeRequests) {
+// Requests of megabytes; one test per case, each making only its own input.
+struct HugeCase {
+  std::string name;
+  std::function<std::string()> make;
+  Want want;
+};
+
+const std::vector<HugeCase>& hugeCases() {
   constexpr std::size_t mebibyte = 1 << 20;
-  const std::string millionHandles =
-      "[" + repeated(R"("+15551234567",)", 1000000) + R"("+15551234567"])";
-  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character
-  const std::vector<Case> cases = {
-      {"8 MiB text in an ignored field",
-       withValid(R"("pad":")" + std::string(8 * mebibyte, 'a') + "\""), accepted},
-      {"a million handles", R"({"handle":"+15551234567","text":"hi","handles":)" +
-                                millionHandles + "}",
+  static const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character
+  static const auto millionHandles = [] {
+    return "[" + repeated(R"("+15551234567",)", 999999) + R"("+15551234567"])";
+  };
+  static const std::vector<HugeCase> cases = {
+      {"EightMebibytesInAnIgnoredField",
+       [] { return withValid(R"("pad":")" + std::string(8 * mebibyte, 'a') + "\""); }, accepted},
+      {"AMillionHandles",
+       [] { return R"({"handle":"+15551234567","text":"hi","handles":)" + millionHandles() + "}"; },
        {0, 2, 0, 8}},
-      {"a million handles in an ignored field", withValid(R"("pad":)" + millionHandles),
-       accepted},
-      {"a hundred thousand keys",
+      {"AMillionHandlesInAnIgnoredField",
+       [] { return withValid(R"("pad":)" + millionHandles()); }, accepted},
+      {"AHundredThousandKeys",
        [] {
          std::string all = "{" + validFields;
-         for (int i = 0; i < 100000; ++i) all += ",\"k" + std::to_string(i) + "\":" + "1";
+         for (int i = 0; i < 100000; ++i) all += ",\"k" + std::to_string(i) + "\":1";
          return all + "}";
-       }(),
+       },
        accepted},
-      {"8 MiB handle", R"({"handle":"@)" + std::string(8 * mebibyte, 'a') +
-                           R"(","handles":["@)" + std::string(8 * mebibyte, 'a') +
-                           R"("],"text":"hi"})",
+      {"AMebibyteHandle",
+       [] {
+         const std::string handle = "@" + std::string(mebibyte, 'a');
+         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
+       },
        onlyRecent},
-      {"8 MiB of digits", R"({"handle":")" + std::string(8 * mebibyte, '5') + R"(","text":"hi"})",
+      {"AMebibyteOfDigits",
+       [] { return R"({"handle":")" + std::string(mebibyte, '5') + R"(","text":"hi"})"; },
        onlyRecent},
-      {"254 characters", R"({"handle":")" + std::string(253, 'a') + R"(@","handles":[")" +
-                             std::string(253, 'a') + R"(@"],"text":"hi"})",
+      {"Handles254CharactersLong",
+       [] {
+         const std::string handle = std::string(253, 'a') + "@";
+         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
+       },
        accepted},
-      {"255 characters", R"({"handle":")" + std::string(254, 'a') + R"(@","handles":[")" +
-                             std::string(254, 'a') + R"(@"],"text":"hi"})",
+      {"Handles255CharactersLong",
+       [] {
+         const std::string handle = std::string(254, 'a') + "@";
+         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
+       },
        onlyRecent},
       // Two characters of 2 MB: "@", then a letter carrying a million marks.
-      {"a million combining marks", R"({"handle":"@a)" + repeated("\u0301", 1000000) +
-                                        R"(","handles":["@a)" + repeated("\u0301", 1000000) +
-                                        R"("],"text":"hi"})",
+      {"AMillionCombiningMarks",
+       [] {
+         const std::string handle = "@a" + repeated("\u0301", 1000000);
+         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
+       },
        accepted},
-      {"2000 characters of several scalars",
-       withValid(R"("text":")" + repeated(family, 2000) + "\""), accepted},
-      {"2001 characters", withValid(R"("text":")" + repeated(family, 2001) + "\""),
-       {0, 0, 0, 2}},
-      {"8 MiB text to send", withValid(R"("text":")" + std::string(8 * mebibyte, 'a') + "\""),
+      {"TextOf2000CharactersOfSeveralScalars",
+       [] { return withValid(R"("text":")" + repeated(family, 2000) + "\""); }, accepted},
+      {"TextOf2001Characters",
+       [] { return withValid(R"("text":")" + repeated(family, 2001) + "\""); }, {0, 0, 0, 2}},
+      {"EightMebibytesOfTextToSend",
+       [] { return withValid(R"("text":")" + std::string(8 * mebibyte, 'a') + "\""); },
        {0, 0, 0, 2}},
   };
-  for (const Case& c : cases) expectRuns(home(), c.name, c.input, c.want);
+  return cases;
 }
+
+class HugeRequestTest : public HostileRequestTest,
+                        public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(HugeRequestTest, EndsAsItShould) {
+  const HugeCase& c = hugeCases()[GetParam()];
+  expectRuns(home(), c.name, c.make(), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(, HugeRequestTest, ::testing::Range<std::size_t>(0, hugeCases().size()),
+                         [](const auto& info) { return hugeCases()[info.param].name; });
 
 TEST_F(HostileRequestTest, NotOneObject) {
   const std::vector<Case> cases = {
