@@ -15,7 +15,12 @@ TreeEntry entryOf(const std::filesystem::path& path) {
   TreeEntry entry;
   entry.type = std::filesystem::symlink_status(path).type();
   entry.size = static_cast<std::uintmax_t>(status.st_size);
-  entry.modifiedNs = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+#ifdef __APPLE__
+  const timespec& modified = status.st_mtimespec;
+#else
+  const timespec& modified = status.st_mtim;
+#endif
+  entry.modifiedNs = std::int64_t{modified.tv_sec} * 1000000000 + modified.tv_nsec;
   if (entry.type == std::filesystem::file_type::regular) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
