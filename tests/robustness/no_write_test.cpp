@@ -2,6 +2,9 @@
 // under the home folder, the store above all (its bytes and modification
 // time), nor makes or removes a file there even for a moment.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,31 @@ void failingStore(const std::filesystem::path& home) {
   store.addChat(person, 45, guid);
 }
 
+// A store whose writer died in the middle of a transaction that had already
+// written pages to it: its rollback journal is hot. Putting the store back
+// is a write, which a read-only connection may not make.
+void hotJournalStore(const std::filesystem::path& home) {
+  conversationStore(home);
+  const auto file = home / "Library/Messages/chat.db";
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    // A cache of one page spills the changes into the file before the commit.
+    sqlite3_exec(db,
+                 "PRAGMA cache_size = 1; BEGIN;"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)"
+                 " INSERT INTO message (guid, text) SELECT 'spill-' || i, hex(randomblob(500))"
+                 " FROM n;",
+                 nullptr, nullptr, nullptr);
+    ::_exit(0);  // dies holding the transaction, its journal left behind
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(std::filesystem::exists(file.string() + "-journal"));
+  ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 0u);
+}
+
 enum class Peer { none, sends, refuses, fails };
 
 struct Scenario {
@@ -100,6 +128,7 @@ TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
       {"no store", {"", personRequest, testing::noStore, 5}},
       {"unfamiliar store", {"", personRequest, testing::unfamiliarStore, 6}},
       {"failing statement", {"", personRequest, failingStore, 6}},
+      {"hot journal", {"", personRequest, hotJournalStore, 6}},
   };
   for (const std::string job : {"recent", "threads", "read"}) {
     for (auto [name, scenario] : base) {
@@ -116,6 +145,7 @@ TEST(NoWriteTest, CheckOnEveryStore) {
       {"no store", {"check", "", testing::noStore, 0}},
       {"store unreadable", {"check", "", testing::unreadableStore, 0}},
       {"unfamiliar store", {"check", "", testing::unfamiliarStore, 0}},
+      {"hot journal", {"check", "", hotJournalStore, 0}},
   };
   for (const auto& [name, scenario] : cases) expectNoWrite(scenario, "check: " + name);
 }
@@ -127,6 +157,7 @@ TEST(NoWriteTest, SendOnEveryFailure) {
       {"no store", {"send", personRequest, testing::noStore, 5}},
       {"unfamiliar store", {"send", personRequest, testing::unfamiliarStore, 6}},
       {"failing statement", {"send", personRequest, failingStore, 6, Peer::sends}},
+      {"hot journal", {"send", personRequest, hotJournalStore, 6, Peer::sends}},
       {"refused", {"send", personRequest, conversationStore, 7, Peer::refuses}},
       {"no conversation",
        {"send", R"({"handle":"ada@example.org","text":"hi"})", conversationStore, 8,
