@@ -45,7 +45,9 @@ std::string writeStore(const std::uint8_t* data, std::size_t size) {
   return file.string();
 }
 
-bool isTime(const json& value) { return value.is_string() && value.get<std::string>().size() == 20; }
+bool isTime(const json& value) {
+  return value.is_string() && value.get<std::string>().size() == 20;
+}
 
 bool isTimeOrNull(const json& value) { return value.is_null() || isTime(value); }
 

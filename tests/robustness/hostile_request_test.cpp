@@ -290,7 +290,8 @@ TEST_P(HugeRequestTest, EndsAsItShould) {
   expectRuns(home(), c.name, c.make(), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(, HugeRequestTest, ::testing::Range<std::size_t>(0, hugeCases().size()),
+INSTANTIATE_TEST_SUITE_P(, HugeRequestTest,
+                         ::testing::Range<std::size_t>(0, hugeCases().size()),
                          [](const auto& info) { return hugeCases()[info.param].name; });
 
 TEST_F(HostileRequestTest, NotOneObject) {

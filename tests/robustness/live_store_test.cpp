@@ -178,7 +178,8 @@ TEST(WalTest, RowsOnlyInTheWalAreRead) {
                                 .count() -
                             978307200) *
                            std::int64_t{1000000000};
-  const auto first = writer.addMessage(chat, {.text = "only in the WAL 1", .date = now - 2000000000});
+  const auto first =
+      writer.addMessage(chat, {.text = "only in the WAL 1", .date = now - 2000000000});
   const auto second =
       writer.addMessage(chat, {.text = "only in the WAL 2", .date = now - 1000000000, .fromMe = 1});
 
