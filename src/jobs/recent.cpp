@@ -44,7 +44,8 @@ std::int64_t windowStart() {
 }  // namespace
 
 void recentJob(const Request& in) {
-  Texts texts = Texts::ready();
+  // Its statements visit the same pages again and again (Paging).
+  Texts texts = Texts::ready(Paging::mapped);
   auto askNames = in.find("askNames");
   const bool ask = askNames != in.end() && askNames->is_boolean() && askNames->get<bool>();
   const Names names(ask ? Asking::ifUndecided : Asking::never);

@@ -28,7 +28,8 @@ Reply latestValue(const Rows& rows, std::size_t index, Make make) {
 }  // namespace
 
 void threadsJob(const Request& in) {
-  Texts texts = Texts::ready();
+  // Its statements visit the same pages again and again (Paging).
+  Texts texts = Texts::ready(Paging::mapped);
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
 

@@ -18,6 +18,35 @@ namespace {
 // How long a statement waits for a lock the Messages app holds while writing.
 constexpr int busyTimeoutMs = 3000;
 
+// A mapped connection maps the whole store, as far as SQLite allows (it caps
+// the size at its own build's limit, 2 GiB by default; pages past that are
+// read as usual).
+//
+// Why reading through a map is safe while Messages writes, checkpoints and
+// even shrinks the file: touching a mapped page past the file's end raises
+// SIGBUS, not an error, so the file must never shrink below a page that a
+// statement may touch. The store is in WAL mode, and the database file
+// changes only when a checkpoint copies pages back from the WAL, then
+// truncates the file to the size of the newest snapshot (after auto-vacuum
+// or VACUUM freed pages). A checkpoint copies only frames that no reader
+// still needs: it cannot pass a reader's read mark, and it truncates only
+// once every frame is copied, which an active read transaction on an older
+// snapshot prevents (one that reads the file alone, read mark 0, blocks
+// copying altogether). A reader on the newest snapshot touches no page past
+// that snapshot's size, which is all the file keeps. Between statements the
+// file may shrink under the map; the next read transaction either sees the
+// same snapshot (and its pages are all still there) or a changed WAL, and
+// then drops the map and maps the file anew at its current size. TRUNCATE
+// and RESTART checkpoints reset the WAL only while no reader uses it, and
+// WAL frames are read with read calls, never mapped. Anything else that
+// shrinks the file (a rollback journal, another program truncating it) needs
+// a lock that a reader's shared lock holds off, or is no SQLite at all.
+//
+// What remains: a failing disk under a mapped page ends the run with SIGBUS
+// where a read call would have given status 6; either way no reply is
+// written.
+constexpr std::string_view mappedSql = "PRAGMA mmap_size=2147418112";
+
 constexpr std::string_view tableColumnsSql = "SELECT name FROM pragma_table_info(?1)";
 
 // Whether the table has every column the jobs name; letter case counts.
@@ -36,9 +65,9 @@ bool hasColumns(const Texts& texts, const TableColumns& table) {
 
 std::string storePath() { return platform::homeDirectory() + "/Library/Messages/chat.db"; }
 
-Texts::Opened Texts::open() { return openAt(storePath()); }
+Texts::Opened Texts::open(Paging paging) { return openAt(storePath(), paging); }
 
-Texts::Opened Texts::openAt(const std::string& path) {
+Texts::Opened Texts::openAt(const std::string& path, Paging paging) {
   // The probe tells a store that is not there from one that may not be read,
   // which the database library does not. It must not wait: opening a FIFO for
   // reading blocks until a writer comes, which may be never.
@@ -57,6 +86,9 @@ Texts::Opened Texts::openAt(const std::string& path) {
   Texts texts(db);  // owns the handle from here, even when opening failed
   if (opened != SQLITE_OK || db == nullptr) return {Access::needsAccess, {}};
   sqlite3_busy_timeout(db, busyTimeoutMs);
+  // A setting of the connection only: it reads nothing, and a library built
+  // without memory maps ignores it.
+  if (paging == Paging::mapped) sqlite3_exec(db, mappedSql.data(), nullptr, nullptr, nullptr);
 
   for (const TableColumns& table : knownColumns) {
     if (!hasColumns(texts, table)) return {Access::unknownFormat, {}};
@@ -64,8 +96,8 @@ Texts::Opened Texts::openAt(const std::string& path) {
   return {Access::ready, std::move(texts)};
 }
 
-Texts Texts::ready() {
-  Opened opened = open();
+Texts Texts::ready(Paging paging) {
+  Opened opened = open(paging);
   switch (opened.access) {
     case Access::ready:
       return std::move(*opened.texts);

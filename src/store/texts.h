@@ -19,6 +19,14 @@ enum class Access {
   unknownFormat,  // it opened, but its tables or columns are not the known ones
 };
 
+// How the connection reads the store's pages: with read calls into a page
+// cache of its own, or through a read-only memory map of the file (see
+// opening.cpp for why that is safe while Messages writes). A map spares the
+// statements that visit the same pages again and again (recent, threads)
+// most of their time, but costs those that visit each page once more than
+// it saves.
+enum class Paging { read, mapped };
+
 // The Messages store, open read-only. Made only by opening; holds its
 // connection for as long as it lives (a run keeps it until the process ends).
 class Texts {
@@ -26,12 +34,12 @@ class Texts {
   struct Opened;
 
   // Opens the store under the home directory and tests its layout. Never ends the run.
-  static Opened open();
+  static Opened open(Paging paging = Paging::read);
   // The same for a store at any path.
-  static Opened openAt(const std::string& path);
+  static Opened openAt(const std::string& path, Paging paging = Paging::read);
   // Opens the store; on any outcome but ready ends the run with needsAccess,
   // noMessages or unknownFormat.
-  static Texts ready();
+  static Texts ready(Paging paging = Paging::read);
 
   // Runs one statement with positional arguments (the first fills ?1) and
   // gives every row, or nothing when preparing, binding or any step fails.

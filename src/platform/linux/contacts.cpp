@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -23,6 +24,15 @@ class CardContact final : public Contact {
 
 // E-mail addresses compare with letter case ignored.
 std::string caseless(std::string_view address) {
+  // Most addresses are ASCII, whose case folding is A-Z to a-z alone; ICU
+  // is needed for the others only.
+  if (std::ranges::all_of(address, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string folded(address);
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+  }
   std::string folded;
   icu::UnicodeString::fromUTF8(
       icu::StringPiece(address.data(), static_cast<int32_t>(address.size())))
@@ -32,11 +42,11 @@ std::string caseless(std::string_view address) {
 }
 
 // The cards as they were when the connection was made, indexed so that a
-// search is one lookup. Phone numbers are indexed on the first phone search,
-// since the phone number library is slow to start and most runs need none.
+// search is one lookup. The phone number index asks the phone number library
+// only when a search needs it, since it is slow to load and start.
 class FolderStore final : public ContactStore {
  public:
-  explicit FolderStore(std::vector<Card> cards) {
+  explicit FolderStore(std::vector<Card> cards) : phones_(localeRegion()) {
     for (std::uint32_t owner = 0; owner < cards.size(); ++owner) {
       Card& card = cards[owner];
       names_.push_back(std::move(card.name));
@@ -44,7 +54,7 @@ class FolderStore final : public ContactStore {
         std::vector<std::uint32_t>& owners = emails_[caseless(address)];
         if (owners.empty() || owners.back() != owner) owners.push_back(owner);
       }
-      for (std::string& number : card.phones) phoneTexts_.emplace_back(std::move(number), owner);
+      for (const std::string& number : card.phones) phones_.add(number, owner);
     }
   }
 
@@ -58,12 +68,7 @@ class FolderStore final : public ContactStore {
   }
 
   std::optional<Contacts> matchingPhoneNumber(const std::string& number) override {
-    if (!phones_) {
-      phones_.emplace(localeRegion());
-      for (const auto& [text, owner] : phoneTexts_) phones_->add(text, owner);
-      phoneTexts_ = {};
-    }
-    return contactsOf(phones_->find(number));
+    return contactsOf(phones_.find(number));
   }
 
  private:
@@ -77,8 +82,7 @@ class FolderStore final : public ContactStore {
 
   std::vector<std::optional<std::string>> names_;  // by owner: the card's position
   std::unordered_map<std::string, std::vector<std::uint32_t>> emails_;  // caseless address
-  std::vector<std::pair<std::string, std::uint32_t>> phoneTexts_;       // until indexed
-  std::optional<PhoneIndex> phones_;
+  PhoneIndex phones_;
 };
 
 class FolderContacts final : public ContactsService {

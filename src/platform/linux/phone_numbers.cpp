@@ -1,42 +1,18 @@
 #include "platform/linux/phone_numbers.h"
 
-#include <phonenumbers/phonenumberutil.h>
-
+#include <algorithm>
 #include <cstdlib>
-#include <optional>
+#include <iterator>
 
 namespace msgbridge::platform {
 namespace {
 
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
+constexpr std::size_t endingDigits = 4;
 
-// What a number means: its national significant number, and its country
-// calling code when the text gave one (0 when it did not).
-struct Meaning {
-  std::string national;
-  int country;
-};
-
-// Read in the region when there is one; a number the library cannot read
-// (no region and no "+", or no valid number at all) is its digits as written.
-std::optional<Meaning> meaning(std::string_view text, const std::string& region) {
-  const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-  std::string input(text);
-  PhoneNumber number;
-  // "ZZ" is the library's unknown region: it reads only numbers with "+".
-  if (util.ParseAndKeepRawInput(input, region.empty() ? "ZZ" : region, &number) ==
-      PhoneNumberUtil::NO_PARSING_ERROR) {
-    std::string national;
-    util.GetNationalSignificantNumber(number, &national);
-    // The region's code is a guess; one the text wrote (with "+", an
-    // international prefix, or plainly in front) is not.
-    const bool guessed = number.country_code_source() == PhoneNumber::FROM_DEFAULT_COUNTRY;
-    return Meaning{std::move(national), guessed ? 0 : number.country_code()};
-  }
-  util.NormalizeDigitsOnly(&input);
-  if (input.empty()) return std::nullopt;
-  return Meaning{std::move(input), 0};
+bool sameNumber(const std::optional<PhoneMeaning>& a, const std::optional<PhoneMeaning>& b) {
+  if (!a || !b || a->national != b->national) return false;
+  // Different country codes, both written, are different numbers.
+  return a->country == 0 || b->country == 0 || a->country == b->country;
 }
 
 }  // namespace
@@ -65,30 +41,98 @@ std::string localeRegion() {
   return {};
 }
 
-PhoneIndex::PhoneIndex(std::string region) : region_(std::move(region)) {
-  (void)PhoneNumberUtil::GetInstance();  // loads the metadata now, once
+PhoneIndex::PhoneIndex(std::string region, LibrarySource library)
+    : region_(std::move(region)), source_(std::move(library)) {}
+
+PhoneIndex::Spelled PhoneIndex::spelled(std::string_view text) {
+  Spelled result;
+  bool plus = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      result.digits += c;
+    } else if (c == '+' && i == 0) {
+      plus = true;
+    } else if (c != ' ' && c != '-' && c != '.' && c != '(' && c != ')') {
+      return {};
+    }
+  }
+  if (result.digits.empty()) return {};
+  result.spelling = plus ? Spelling::international : Spelling::national;
+  return result;
+}
+
+std::optional<int> PhoneIndex::ending(const Spelled& spelled) {
+  if (spelled.spelling == Spelling::other || spelled.digits.size() < endingDigits) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (char digit : std::string_view(spelled.digits).substr(spelled.digits.size() - endingDigits)) {
+    value = value * 10 + (digit - '0');
+  }
+  return value;
 }
 
 void PhoneIndex::add(std::string_view text, std::uint32_t owner) {
-  std::optional<Meaning> number = meaning(text, region_);
-  if (!number) return;
-  std::vector<Filed>& filed = byNationalNumber_[std::move(number->national)];
-  const bool again =
-      !filed.empty() && filed.back().owner == owner && filed.back().country == number->country;
-  if (!again) filed.push_back({owner, number->country});
+  const std::size_t index = filed_.size();
+  Filed& filed = filed_.emplace_back(Filed{std::string(text), owner, spelled(text), std::nullopt});
+  if (std::optional<int> key = ending(filed.spelled)) {
+    byEnding_[*key].push_back(index);
+  } else {
+    unfiled_.push_back(index);
+  }
+}
+
+std::optional<bool> PhoneIndex::sameBySpelling(const Spelled& a, const Spelled& b) const {
+  // The library reads a number with "+" by its digits alone, whatever else
+  // the text holds between them.
+  if (a.spelling == Spelling::international && b.spelling == Spelling::international &&
+      a.digits == b.digits) {
+    return true;
+  }
+  // With no region it reads no number without "+": each is its digits.
+  if (region_.empty() && a.spelling == Spelling::national && b.spelling == Spelling::national) {
+    return a.digits == b.digits;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::size_t> PhoneIndex::candidates(const Spelled& spelled) const {
+  std::vector<std::size_t> all;
+  const std::optional<int> key = ending(spelled);
+  if (!key) {
+    all.resize(filed_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+  }
+  auto alike = byEnding_.find(*key);
+  if (alike == byEnding_.end()) return unfiled_;
+  std::ranges::merge(alike->second, unfiled_, std::back_inserter(all));
+  return all;
+}
+
+const PhoneLibrary* PhoneIndex::library() const {
+  if (!library_) library_ = source_ ? source_() : nullptr;
+  return *library_;
 }
 
 std::vector<std::uint32_t> PhoneIndex::find(std::string_view text) const {
+  const Spelled wanted = spelled(text);
+  std::optional<std::optional<PhoneMeaning>> meaning;  // the library's reading of the text
   std::vector<std::uint32_t> owners;
-  std::optional<Meaning> number = meaning(text, region_);
-  if (!number) return owners;
-  auto filed = byNationalNumber_.find(number->national);
-  if (filed == byNationalNumber_.end()) return owners;
-  for (const Filed& entry : filed->second) {
-    // Different country codes, both written, are different numbers.
-    if (number->country == 0 || entry.country == 0 || number->country == entry.country) {
-      if (owners.empty() || owners.back() != entry.owner) owners.push_back(entry.owner);
+  for (std::size_t index : candidates(wanted)) {
+    const Filed& filed = filed_[index];
+    if (!owners.empty() && owners.back() == filed.owner) continue;  // found already
+    std::optional<bool> same = sameBySpelling(wanted, filed.spelled);
+    if (!same) {
+      const PhoneLibrary* reader = library();
+      // An answer with some owners missing could name the wrong one.
+      if (reader == nullptr) return {};
+      if (!meaning) meaning = reader->meaning(text, region_);
+      if (!filed.meaning) filed.meaning = reader->meaning(filed.text, region_);
+      same = sameNumber(*meaning, *filed.meaning);
     }
+    if (*same) owners.push_back(filed.owner);
   }
   return owners;
 }
