@@ -25,8 +25,9 @@ constexpr double latest = 253402300799.0;    // 9999-12-31T23:59:59Z
 std::string isoTime(std::int64_t timestamp) {
   double seconds = timestamp <= mostSeconds ? static_cast<double>(timestamp)
                                             : static_cast<double>(timestamp) / 1000000000.0;
-  // A fraction of a second is cut toward the past, so one nanosecond before a
-  // second still reads as the second before.
+  // A fraction of a second is cut toward the past. Nanosecond counts are
+  // first made doubles, whose rounding may already carry a count just short
+  // of a second up to that second.
   double unix = std::floor(seconds + appleEpoch);
   if (!(unix >= earliest)) unix = earliest;
   if (unix > latest) unix = latest;
