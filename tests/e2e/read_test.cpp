@@ -120,17 +120,7 @@ TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
 // The input is read first, then the store opened, then the handle checked.
 TEST(ReadTest, FailuresInTheirOrder) {
   using namespace testing;
-  // Every column is there, but reading the join table fails at its first row.
-  const StoreState failing = [](auto& home) {
-    std::string schema(testing::storeSchema);
-    schema = schema.substr(0, schema.find("CREATE TABLE chat_message_join"));
-    auto store = StoreFixture::inHome(home, schema);
-    store.exec(
-        "CREATE VIEW chat_message_join AS SELECT abs(-9223372036854775808) AS chat_id,"
-        " ROWID AS message_id, 0 AS message_date FROM chat;"
-        "INSERT INTO message (guid, date) VALUES ('only', 1);");
-    store.addChat(ada);
-  };
+  const StoreState failing = [](auto& home) { failingStore(home, ada, "chat-of-ada"); };
   const std::tuple<StoreState, std::string, int> cases[] = {
       {noStore, "[1]", 2},
       {noStore, "{}", 5},

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/messages_peer.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
@@ -48,16 +49,7 @@ MessageSpec said(const std::string& text, std::int64_t date, From from = From::t
   return spec;
 }
 
-// The chat GUID and the text of a send event; nothing for any other request.
-std::optional<std::pair<std::string, std::string>> sendOf(const json& request) {
-  try {
-    if (request.at("op") != "event") return std::nullopt;
-    const json& list = request.at("event").at("parameters").at(1).at("value");
-    return std::pair{list.at(0).get<std::string>(), list.at(1).get<std::string>()};
-  } catch (const json::exception&) {
-    return std::nullopt;
-  }
-}
+using testing::sendOf;
 
 enum class Peer { present, absent };
 

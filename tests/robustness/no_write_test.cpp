@@ -49,18 +49,7 @@ void conversationStore(const std::filesystem::path& home) {
       << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:(555) 123-4567\r\nEND:VCARD\r\n";
 }
 
-// Every column is there, but reading the join table fails at its first row
-// (dated in the future, so that recent's window lets every row through).
-void failingStore(const std::filesystem::path& home) {
-  std::string schema(testing::storeSchema);
-  schema = schema.substr(0, schema.find("CREATE TABLE chat_message_join"));
-  auto store = StoreFixture::inHome(home, schema);
-  store.exec(
-      "CREATE VIEW chat_message_join AS SELECT abs(-9223372036854775808) AS chat_id,"
-      " ROWID AS message_id, 9000000000000000000 AS message_date FROM chat;"
-      "INSERT INTO message (guid, date) VALUES ('only', 1);");
-  store.addChat(person, 45, guid);
-}
+void failingStore(const std::filesystem::path& home) { testing::failingStore(home, person, guid); }
 
 // A store whose writer died in the middle of a transaction that had already
 // written pages to it: its rollback journal is hot. Putting the store back

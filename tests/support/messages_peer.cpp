@@ -11,17 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-// The chat GUID and the text of a send event; nothing for any other request.
-std::optional<std::pair<std::string, std::string>> sendOf(const json& request) {
-  try {
-    if (request.at("op") != "event") return std::nullopt;
-    const json& list = request.at("event").at("parameters").at(1).at("value");
-    return std::pair{list.at(0).get<std::string>(), list.at(1).get<std::string>()};
-  } catch (const json::exception&) {
-    return std::nullopt;
-  }
-}
-
 void recordOutgoing(const std::filesystem::path& store, const std::string& guid,
                     const std::string& text) {
   const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -82,6 +71,16 @@ std::vector<std::pair<std::string, std::string>> MessagesPeer::sends() const {
     if (auto sent = sendOf(request)) all.push_back(*sent);
   }
   return all;
+}
+
+std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request) {
+  try {
+    if (request.at("op") != "event") return std::nullopt;
+    const nlohmann::json& list = request.at("event").at("parameters").at(1).at("value");
+    return std::pair{list.at(0).get<std::string>(), list.at(1).get<std::string>()};
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace msgbridge::testing

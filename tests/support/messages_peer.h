@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/test_peer.h"
 
@@ -15,6 +18,9 @@ enum class OnSend {
   answerOnly,      // the store is left alone: the tool cannot confirm
   recordOutgoing,  // as Messages does: an outgoing message in the chat sent to
 };
+
+// The chat GUID and the text of a send event; nothing for any other request.
+std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request);
 
 // An automation peer playing Messages for the send and check jobs: permission
 // probes are answered "permitted", send events with the given answer. With

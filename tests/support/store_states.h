@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "support/store_fixture.h"
 
@@ -27,6 +28,20 @@ inline void unreadableStore(const std::filesystem::path& home) {
 // A database without the tables the jobs read.
 inline void unfamiliarStore(const std::filesystem::path& home) {
   StoreFixture::inHome(home, "CREATE TABLE x (y);");
+}
+
+// A store whose every column is there but whose statements fail at the first
+// row they join (dated in the future, so that any time window lets it in).
+inline void failingStore(const std::filesystem::path& home, const std::string& identifier,
+                         const std::string& guid) {
+  std::string schema(storeSchema);
+  schema = schema.substr(0, schema.find("CREATE TABLE chat_message_join"));
+  auto store = StoreFixture::inHome(home, schema);
+  store.exec(
+      "CREATE VIEW chat_message_join AS SELECT abs(-9223372036854775808) AS chat_id,"
+      " ROWID AS message_id, 9000000000000000000 AS message_date FROM chat;"
+      "INSERT INTO message (guid, date) VALUES ('only', 1);");
+  store.addChat(identifier, 45, guid);
 }
 
 }  // namespace msgbridge::testing
