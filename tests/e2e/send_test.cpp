@@ -42,11 +42,11 @@ enum class From { them, me };
 
 // An ordinary message of a conversation.
 MessageSpec said(const std::string& text, std::int64_t date, From from = From::them) {
-  MessageSpec spec;
-  spec.text = text;
-  spec.date = date;
-  spec.fromMe = from == From::me ? 1 : 0;
-  return spec;
+  MessageSpec message;
+  message.text = text;
+  message.date = date;
+  message.fromMe = from == From::me ? 1 : 0;
+  return message;
 }
 
 using testing::sendOf;
@@ -79,8 +79,8 @@ class MessagesHome {
                     std::int64_t style = 45) {
     return chats_[guid] = store().addChat(identifier, style, guid);
   }
-  std::int64_t message(std::int64_t chat, const MessageSpec& spec) {
-    return store().addMessage(chat, spec);
+  std::int64_t message(std::int64_t chat, const MessageSpec& said) {
+    return store().addMessage(chat, said);
   }
   std::int64_t chatNamed(const std::string& guid) const { return chats_.at(guid); }
 

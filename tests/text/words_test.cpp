@@ -68,7 +68,7 @@ TEST(ArchiveTest, ReadsTheCountedTextAfterTheFirstStringClass) {
       {"zero byte is a character", archivedText(std::string_view("a\0b", 3)), std::string("a\0b", 3)},
       {"multi-byte", archivedText("h\u00E9llo \U0001F600"), "h\u00E9llo \U0001F600"},
       {"nothing cleaned here", archivedText(uncleaned), uncleaned},
-      {"spec-shaped minimal", minimal({0x05}, "hello"), "hello"},
+      {"the smallest archive", minimal({0x05}, "hello"), "hello"},
       {"skipped bytes of any value", minimal({0x05}, "hello", std::string_view("\xFF\x2B\x00\x80", 4)), "hello"},
       // where the data ends
       {"text ends at the last byte", joined({head, lengthField(5), bytesOf("hello")}), "hello"},
