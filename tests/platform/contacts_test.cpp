@@ -1,6 +1,7 @@
 #include "platform/contacts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -112,6 +113,7 @@ TEST(ContactsTest, CardsAreReadAsWritten) {
   home.write("notes.txt", card("FN:Not A Card File\nEMAIL:other@example.com\n"));
   fs::create_directory(home.folder() / "folder.vcf");
   fs::create_symlink(home.folder() / "missing", home.folder() / "dangling.vcf");
+  ASSERT_EQ(::mkfifo((home.folder() / "pipe.vcf").c_str(), 0600), 0);  // opening it would block
 
   const std::pair<const char*, nlohmann::json> cases[] = {
       {"jane.doe@example.com", "Doe, Jane; \\the first\\"},
