@@ -68,17 +68,25 @@ std::vector<std::string> handles(const Request& in) {
   if (found == in.end() || !found->is_array()) stop(Stop::badInput);
   const Request& list = *found;
   if (list.empty() || list.size() > mostHandles) stop(Stop::badInput);
-  if (!std::all_of(list.begin(), list.end(), [](const Request& e) { return e.is_string(); })) {
-    stop(Stop::badInput);
-  }
   std::vector<std::string> accepted;
   accepted.reserve(list.size());
   for (const Request& entry : list) {
-    const auto& handle = entry.get_ref<const std::string&>();
-    if (!looksLikeAPerson(handle)) stop(Stop::badInput);
-    accepted.push_back(handle);
+    if (!entry.is_string() || !looksLikeAPerson(entry.get_ref<const std::string&>())) {
+      stop(Stop::badInput);
+    }
+    accepted.push_back(entry.get<std::string>());
   }
   return accepted;
+}
+
+std::string handle(const Request& in) {
+  if (!in.is_object()) stop(Stop::badInput);
+  auto found = in.find("handle");
+  if (found == in.end() || !found->is_string() ||
+      !looksLikeAPerson(found->get_ref<const std::string&>())) {
+    stop(Stop::badInput);
+  }
+  return found->get<std::string>();
 }
 
 std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual) {
@@ -87,8 +95,7 @@ std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual) {
   if (found == in.end()) return usual;
   std::optional<std::int64_t> value = jsonInteger(*found);
   if (!value) return usual;
-  std::int64_t clamped = std::min(*value, most);
-  return clamped < 2 ? 1 : clamped;
+  return std::clamp<std::int64_t>(*value, 1, most);
 }
 
 }  // namespace msgbridge

@@ -20,6 +20,10 @@ bool looksLikeAPerson(std::string_view handle);
 // request order, duplicates kept. Anything else ends the run with badInput.
 std::vector<std::string> handles(const Request& in);
 
+// The request's "handle": a text that looks like a person. Anything else
+// ends the run with badInput.
+std::string handle(const Request& in);
+
 // The request's "limit" clamped to 1..most when it is an integer that fits 64
 // bits, else usual unchanged.
 std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual);

@@ -29,13 +29,10 @@ const std::string& latestMessagesSql() {
 void readJob(const Request& in) {
   Texts texts = Texts::ready();
 
-  // The one handle goes through the same check as a list of handles would.
-  auto given = in.find("handle");
-  std::string handle = given != in.end() && given->is_string() ? given->get<std::string>() : "";
-  handle = std::move(handles(Request{{"handles", Request::array({std::move(handle)})}})[0]);
+  const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);
 
-  const Rows rows = texts.must(latestMessagesSql(), {handle, count});
+  const Rows rows = texts.must(latestMessagesSql(), {person, count});
 
   Reply messages = Reply::array();
   std::int64_t unreadable = 0;

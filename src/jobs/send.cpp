@@ -49,16 +49,12 @@ struct Outgoing {
 // The request's fields, checked before the store is opened so that a bad
 // request is told as such whatever the state of the store.
 Outgoing checkedRequest(const Request& in) {
-  auto handle = in.find("handle");
-  if (handle == in.end() || !handle->is_string()) stop(Stop::badInput);
-  const auto& handleText = handle->get_ref<const std::string&>();
-  if (!looksLikeAPerson(handleText)) stop(Stop::badInput);
-
+  std::string person = handle(in);
   auto text = in.find("text");
   if (text == in.end() || !text->is_string()) stop(Stop::badInput);
   std::string_view words = trimBlanks(text->get_ref<const std::string&>());
   if (words.empty() || characterCount(words) > longestText) stop(Stop::badInput);
-  return {handleText, std::string(words)};
+  return {std::move(person), std::string(words)};
 }
 
 std::string chatGuid(const Texts& store, const std::string& handle) {

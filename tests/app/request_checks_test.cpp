@@ -98,6 +98,22 @@ TEST(HandlesTest, AnythingElseEndsWithBadInput) {
   }
 }
 
+TEST(HandleTest, TheOneHandleOrBadInput) {
+  EXPECT_EQ(handle(Request{{"handle", "+1 (555) 123-4567"}, {"handles", 5}}), "+1 (555) 123-4567");
+  const Request cases[] = {
+      Request::object(),
+      Request{{"handles", Request::array({"a@b.c"})}},
+      Request{{"handle", nullptr}},
+      Request{{"handle", Request::array({"a@b.c"})}},
+      Request{{"handle", ""}},
+      Request{{"handle", "urn:biz:a@b.c"}},
+      Request::array({Request{{"handle", "a@b.c"}}}),
+  };
+  for (const Request& c : cases) {
+    EXPECT_EXIT(handle(c), ::testing::ExitedWithCode(2), "") << c.dump();
+  }
+}
+
 TEST(LimitTest, IntegersAreClampedAndAnythingElseGivesTheDefault) {
   struct Case {
     std::string_view request;
