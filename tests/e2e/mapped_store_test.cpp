@@ -9,7 +9,6 @@
 #include <stop_token>
 #include <thread>
 
-#include "store/filter.h"
 #include "store/texts.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
@@ -21,19 +20,12 @@ namespace {
 using nlohmann::json;
 using testing::runJob;
 using testing::StoreFixture;
+using testing::storeTimeNow;
 using testing::TempDir;
 
 std::int64_t fileSize(const std::filesystem::path& file) {
   struct stat info{};
   return ::stat(file.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
-}
-
-// Now, in the store's unit: nanoseconds since 2001.
-std::int64_t storeNow() {
-  const double now = std::chrono::duration<double>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  return static_cast<std::int64_t>((now - appleEpoch) * 1e9);
 }
 
 TEST(MappedStoreTest, AMappedConnectionMapsTheStore) {
@@ -67,7 +59,7 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
     store.exec(testing::storeSchema);
     ada = store.addChat("+15551234567");
     const std::int64_t grace = store.addChat("grace@example.com");
-    const std::int64_t start = storeNow() - 86400 * std::int64_t{1000000000};
+    const std::int64_t start = storeTimeNow() - 86400 * std::int64_t{1000000000};
     store.exec("BEGIN");
     for (int i = 0; i < 300; ++i) {
       const std::string text = "message " + std::to_string(i) + std::string(200, '.');
@@ -90,7 +82,7 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
           " INSERT INTO message (guid, text, date, is_from_me)"
           " SELECT 'churn-" + id + "-' || i, hex(zeroblob(1500)), " +
-          std::to_string(storeNow()) + " + i, i % 2 FROM n;"
+          std::to_string(storeTimeNow()) + " + i, i % 2 FROM n;"
           "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
           " SELECT " + std::to_string(ada) + ", ROWID, date FROM message"
           " WHERE guid LIKE 'churn-%';"

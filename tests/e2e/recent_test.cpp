@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -20,9 +19,7 @@ using testing::TempDir;
 
 // A store timestamp (nanoseconds since 2001) some days before now.
 std::int64_t daysAgo(double days) {
-  using namespace std::chrono;
-  const double now = duration<double>(system_clock::now().time_since_epoch()).count();
-  return static_cast<std::int64_t>((now - 978307200.0 - days * 86400.0) * 1e9);
+  return testing::storeTimeNow() - static_cast<std::int64_t>(days * 86400e9);
 }
 
 json person(const std::string& handle, json name, std::int64_t at) {

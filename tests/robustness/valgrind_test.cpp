@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,10 +26,7 @@ const std::string person = "+15551234567";
 // Store time (nanoseconds since 2001) a day ago, plus some seconds: inside
 // recent's window.
 std::int64_t lately(std::int64_t seconds) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  return (now - 978307200 - 86400 + seconds) * std::int64_t{1000000000};
+  return testing::storeTimeNow() + (seconds - 86400) * std::int64_t{1000000000};
 }
 
 // A home with a conversation of plain, archived and attachment messages, a

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/store_fixture.h"
+
 namespace msgbridge::testing {
 namespace {
 
@@ -27,14 +29,9 @@ std::string chat(std::int64_t id, std::string_view handle) {
          ", '" + LiveWriter::guidOf(handle) + "', 45, '" + std::string(handle) + "');";
 }
 
-// The start of the dates: a whole second a day ago, in nanoseconds since 2001.
+// The start of the dates: a day ago, in nanoseconds since 2001.
 std::int64_t firstDate() {
-  static const std::int64_t first = [] {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    return (now - 978307200 - 86400) * std::int64_t{1000000000};
-  }();
+  static const std::int64_t first = storeTimeNow() - 86400 * std::int64_t{1000000000};
   return first;
 }
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <optional>
+
+#include "support/store_fixture.h"
 
 namespace msgbridge::testing {
 namespace {
@@ -13,10 +14,7 @@ using nlohmann::json;
 
 void recordOutgoing(const std::filesystem::path& store, const std::string& guid,
                     const std::string& text) {
-  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count() -
-                   std::int64_t{978307200} * 1000000000;
+  const std::int64_t now = storeTimeNow();
   sqlite3* db = nullptr;
   sqlite3_stmt* insert = nullptr;
   bool done = sqlite3_open(store.c_str(), &db) == SQLITE_OK;

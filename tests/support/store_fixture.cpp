@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <utility>
 
+#include "store/filter.h"
+
 namespace msgbridge::testing {
+
+std::int64_t storeTimeNow() {
+  const auto sinceUnixEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+  return sinceUnixEpoch - static_cast<std::int64_t>(appleEpoch) * 1000000000;
+}
 
 const std::string_view storeSchema = R"sql(
 CREATE TABLE message (

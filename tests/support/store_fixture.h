@@ -15,6 +15,9 @@ namespace msgbridge::testing {
 // its other columns so that extra columns are always present.
 extern const std::string_view storeSchema;
 
+// Now, in the store's unit: nanoseconds since 2001-01-01.
+std::int64_t storeTimeNow();
+
 // One message to put in a fixture store. Dates are store timestamps
 // (seconds or nanoseconds since 2001).
 struct MessageSpec {
