@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
-
+#include "support/files.h"
 #include "support/run_tool.h"
 #include "support/scoped_env.h"
 #include "support/store_fixture.h"
@@ -23,10 +21,9 @@ using testing::TempDir;
 // told from a handle with one only by the library.
 TEST(PhoneModuleTest, TheToolFindsTheLibraryBesideItWhenANameNeedsIt) {
   TempDir home;
-  std::filesystem::create_directories(home / ".local/share/contacts");
-  std::ofstream(home / ".local/share/contacts/people.vcf")
-      << "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Lovelace\nTEL:555-123-4567\nEND:VCARD\n"
-         "BEGIN:VCARD\nVERSION:3.0\nFN:Alan Turing\nTEL:+44 20 7946 0958\nEND:VCARD\n";
+  testing::writeCards(home.path(), "people.vcf",
+                      "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Lovelace\nTEL:555-123-4567\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nFN:Alan Turing\nTEL:+44 20 7946 0958\nEND:VCARD\n");
   auto store = StoreFixture::inHome(home.path());
   store.addChat("+15551234567");
   for (const char* locale : {"C", "en_GB.UTF-8"}) {

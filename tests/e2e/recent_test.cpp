@@ -2,9 +2,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 
 #include "store/iso_time.h"
+#include "support/files.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
@@ -28,9 +28,8 @@ json person(const std::string& handle, json name, std::int64_t at) {
 
 TEST(RecentTest, ListsPeopleWrittenToLatelyNewestFirst) {
   TempDir home;
-  std::filesystem::create_directories(home / ".local/share/contacts");
-  std::ofstream(home / ".local/share/contacts/a.vcf")
-      << "BEGIN:VCARD\nVERSION:4.0\nFN:Ada Lovelace\nTEL:+15551234567\nEND:VCARD\n";
+  testing::writeCards(home.path(), "a.vcf",
+                      "BEGIN:VCARD\nVERSION:4.0\nFN:Ada Lovelace\nTEL:+15551234567\nEND:VCARD\n");
   auto store = StoreFixture::inHome(home.path());
 
   const auto ada = store.addChat("+15551234567");

@@ -2,8 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 
+#include "support/files.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/store_states.h"
@@ -17,14 +17,6 @@ using testing::runJob;
 using testing::StoreFixture;
 using testing::TempDir;
 
-void writeContacts(const std::filesystem::path& home) {
-  std::filesystem::create_directories(home / ".local/share/contacts");
-  std::ofstream(home / ".local/share/contacts/people.vcf")
-      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:+1 (555) 123-4567\r\nEND:VCARD\r\n"
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nEMAIL:Grace@Example.com\r\n"
-         "END:VCARD\r\n";
-}
-
 json summary(const std::string& handle, json name, json at, json fromMe, json id) {
   return {{"handle", handle}, {"name", name}, {"lastAt", at}, {"lastFromMe", fromMe},
           {"lastId", id}};
@@ -32,7 +24,11 @@ json summary(const std::string& handle, json name, json at, json fromMe, json id
 
 TEST(ThreadsTest, SummarisesEachHandleInRequestOrder) {
   TempDir home;
-  writeContacts(home.path());
+  testing::writeCards(
+      home.path(), "people.vcf",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:+1 (555) 123-4567\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nEMAIL:Grace@Example.com\r\n"
+      "END:VCARD\r\n");
   auto store = StoreFixture::inHome(home.path());
   const auto ada = store.addChat("+15551234567");
   const auto adaAgain = store.addChat("+15551234567");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "contacts/names.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -22,11 +23,10 @@ class ContactsHome {
  public:
   ContactsHome() : home_("HOME", dir_.path().string()) {}
 
-  fs::path folder() const { return dir_ / ".local/share/contacts"; }
+  fs::path folder() const { return testing::cardsFolder(dir_.path()); }
 
   void write(const std::string& name, const std::string& text) const {
-    fs::create_directories(folder());
-    std::ofstream(folder() / name, std::ios::binary) << text;
+    testing::writeCards(dir_.path(), name, text);
   }
 
   const TempDir& dir() const { return dir_; }

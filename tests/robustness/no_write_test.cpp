@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/messages_peer.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
@@ -43,10 +43,9 @@ void conversationStore(const std::filesystem::path& home) {
   const auto chat = store.addChat(person, 45, guid);
   store.addMessage(chat, {.text = "Are we still on?", .date = 700000000000000000});
   store.addMessage(chat, {.text = "Yes", .date = 700000001000000000, .fromMe = 1});
-  const auto contacts = home / ".local/share/contacts";
-  std::filesystem::create_directories(contacts);
-  std::ofstream(contacts / "people.vcf")
-      << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:(555) 123-4567\r\nEND:VCARD\r\n";
+  testing::writeCards(
+      home, "people.vcf",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:(555) 123-4567\r\nEND:VCARD\r\n");
 }
 
 void failingStore(const std::filesystem::path& home) { testing::failingStore(home, person, guid); }

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/archive_builder.h"
+#include "support/files.h"
 #include "support/messages_peer.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
@@ -41,11 +40,9 @@ class ValgrindTest : public ::testing::Test {
                             .date = lately(1), .fromMe = 1});
     store.addMessage(chat, {.text = "\uFFFC", .date = lately(2), .attachment = 1});
     store.addMessage(chat, {.body = std::vector<std::uint8_t>{1, 2, 3}, .date = lately(3)});
-    const auto contacts = home_ / ".local/share/contacts";
-    std::filesystem::create_directories(contacts);
-    std::ofstream(contacts / "people.vcf")
-        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:(555) 123-4567\r\n"
-           "EMAIL:ada@example.org\r\nEND:VCARD\r\n";
+    testing::writeCards(home_.path(), "people.vcf",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTEL:(555) 123-4567\r\n"
+                        "EMAIL:ada@example.org\r\nEND:VCARD\r\n");
   }
 
   // The job under valgrind: its status, and valgrind says nothing.

@@ -1,0 +1,17 @@
+#include "support/files.h"
+
+#include <fstream>
+
+namespace msgbridge::testing {
+
+std::filesystem::path cardsFolder(const std::filesystem::path& home) {
+  return home / ".local/share/contacts";
+}
+
+void writeCards(const std::filesystem::path& home, const std::string& fileName,
+                const std::string& text) {
+  std::filesystem::create_directories(cardsFolder(home));
+  std::ofstream(cardsFolder(home) / fileName, std::ios::binary) << text;
+}
+
+}  // namespace msgbridge::testing

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace msgbridge::testing {
+
+// The contacts folder of a home, where the tool reads its card files.
+std::filesystem::path cardsFolder(const std::filesystem::path& home);
+
+// Writes a card file of that name and bytes into the home's contacts folder,
+// making the folder on the way.
+void writeCards(const std::filesystem::path& home, const std::string& fileName,
+                const std::string& text);
+
+}  // namespace msgbridge::testing
