@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/repeated.h"
+
 namespace msgbridge {
 namespace {
 
-std::string repeated(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing::repeated;
 
 TEST(LooksLikeAPersonTest, Cases) {
   const std::string accented = "a\u0301";  // one character, three bytes

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/archive_builder.h"
+#include "support/repeated.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/store_states.h"
@@ -72,10 +73,9 @@ TEST(ReadTest, ShowsWhatCanBeShownAndCountsWhatCannotBeRead) {
   const auto other = store.addChat("+15550000000");
 
   // A text of 5000 characters, each a family emoji of several code points.
-  std::string family;
-  for (int i = 0; i < 5000; ++i) family += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
-  std::string cut;
-  for (int i = 0; i < 4000; ++i) cut += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  const std::string emoji = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  const std::string family = testing::repeated(emoji, 5000);
+  const std::string cut = testing::repeated(emoji, 4000);
 
   const auto plain = store.addMessage(chat, {.text = "  hello\n", .date = 100, .fromMe = 1});
   const auto archived = store.addMessage(twin, {.body = archivedText("from the archive"),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/messages_peer.h"
+#include "support/repeated.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,7 @@ namespace {
 
 using nlohmann::json;
 using testing::MessageSpec;
+using testing::repeated;
 using testing::StoreFixture;
 using testing::TempDir;
 using testing::TestPeer;
@@ -31,12 +33,6 @@ const json unconfirmedReply = {{"sent", true}, {"confirmed", false}};
 
 // A grapheme cluster of five scalars and 18 bytes: one character.
 const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
-
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string all;
-  for (std::size_t i = 0; i < times; ++i) all += text;
-  return all;
-}
 
 enum class From { them, me };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/messages_peer.h"
+#include "support/repeated.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,7 @@ namespace msgbridge {
 namespace {
 
 using nlohmann::json;
+using testing::repeated;
 using testing::runJob;
 using testing::StoreFixture;
 using testing::TempDir;
@@ -40,13 +42,6 @@ constexpr Want accepted{0, 0, 0, 8};
 // The valid fields of every job, to stand beside a hostile one.
 const std::string validFields =
     R"("handle":"+15551234567","handles":["+15551234567"],"text":"hi","limit":5)";
-
-std::string repeated(std::string_view piece, std::size_t times) {
-  std::string all;
-  all.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) all += piece;
-  return all;
-}
 
 std::string withValid(const std::string& more) { return "{" + validFields + "," + more + "}"; }
 
