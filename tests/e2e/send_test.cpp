@@ -84,12 +84,8 @@ class MessagesHome {
 
   // Every send the peer was asked for: the chat's GUID and the text.
   std::vector<std::pair<std::string, std::string>> sent() const {
-    std::vector<std::pair<std::string, std::string>> all;
-    if (!peer_) return all;
-    for (const json& request : peer_->requests()) {
-      if (auto event = sendOf(request)) all.push_back(*event);
-    }
-    return all;
+    if (!peer_) return {};
+    return testing::sendsTo(*peer_);
   }
   std::size_t requests() const { return peer_ ? peer_->requests().size() : 0; }
 

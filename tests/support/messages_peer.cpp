@@ -64,8 +64,12 @@ MessagesPeer::MessagesPeer(const std::filesystem::path& home, OnSend onSend, std
       }) {}
 
 std::vector<std::pair<std::string, std::string>> MessagesPeer::sends() const {
+  return sendsTo(peer_);
+}
+
+std::vector<std::pair<std::string, std::string>> sendsTo(const TestPeer& peer) {
   std::vector<std::pair<std::string, std::string>> all;
-  for (const json& request : peer_.requests()) {
+  for (const json& request : peer.requests()) {
     if (auto sent = sendOf(request)) all.push_back(*sent);
   }
   return all;

@@ -22,6 +22,9 @@ enum class OnSend {
 // The chat GUID and the text of a send event; nothing for any other request.
 std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request);
 
+// The sends a peer was asked for so far: the chat's GUID and the text.
+std::vector<std::pair<std::string, std::string>> sendsTo(const TestPeer& peer);
+
 // An automation peer playing Messages for the send and check jobs: permission
 // probes are answered "permitted", send events with the given answer. With
 // recordOutgoing it writes, through a connection of its own, an outgoing
