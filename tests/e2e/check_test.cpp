@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
+#include "support/files.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
@@ -13,18 +13,12 @@
 namespace msgbridge {
 namespace {
 
+using testing::fileContents;
 using testing::Input;
 using testing::runJob;
 using testing::StoreFixture;
 using testing::TempDir;
 using testing::TestPeer;
-
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::string reply(std::string_view access, std::string_view sending) {
   return R"({"access":")" + std::string(access) + R"(","sending":")" + std::string(sending) +
@@ -120,7 +114,7 @@ TEST(CheckTest, WithoutAPeerSendingIsUnknown) {
 TEST(CheckTest, IgnoresItsInputAndLeavesTheStoreAlone) {
   TempDir home;
   const auto store = StoreFixture::inHome(home.path()).file();
-  const std::string before = contents(store);
+  const std::string before = fileContents(store);
   const auto modified = std::filesystem::last_write_time(store);
   TestPeer peer(home.path(), TestPeer::always(R"({"status":-1743})"));
 
@@ -129,7 +123,7 @@ TEST(CheckTest, IgnoresItsInputAndLeavesTheStoreAlone) {
   EXPECT_EQ(leftOpen.status, 0);
   EXPECT_EQ(leftOpen.out, reply("ready", "off"));
 
-  EXPECT_EQ(contents(store), before);
+  EXPECT_EQ(fileContents(store), before);
   EXPECT_EQ(std::filesystem::last_write_time(store), modified);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {

@@ -5,14 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "store/iso_time.h"
+#include "support/files.h"
 #include "support/live_writer.h"
 #include "support/messages_peer.h"
 #include "support/run_tool.h"
@@ -23,6 +22,7 @@ namespace msgbridge {
 namespace {
 
 using nlohmann::json;
+using testing::fileContents;
 using testing::LiveWriter;
 using testing::runJob;
 using testing::StoreFixture;
@@ -179,15 +179,9 @@ TEST(WalTest, RowsOnlyInTheWalAreRead) {
   const auto second =
       writer.addMessage(chat, {.text = "only in the WAL 2", .date = now - 1000000000, .fromMe = 1});
 
-  auto contents = [](const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  };
   const auto store = home / "Library/Messages/chat.db";
-  ASSERT_EQ(contents(store).find("only in the WAL"), std::string::npos);
-  ASSERT_NE(contents(store.string() + "-wal").find("only in the WAL"), std::string::npos);
+  ASSERT_EQ(fileContents(store).find("only in the WAL"), std::string::npos);
+  ASSERT_NE(fileContents(store.string() + "-wal").find("only in the WAL"), std::string::npos);
 
   const json message1 = {{"id", first}, {"fromMe", false}, {"sentAt", isoTime(now - 2000000000)},
                          {"text", "only in the WAL 1"}, {"attachment", false}};
@@ -208,7 +202,7 @@ TEST(WalTest, RowsOnlyInTheWalAreRead) {
   const auto send = runJob("send", R"({"handle":"ada@example.org","text":"hi"})", home.path());
   EXPECT_EQ(send.status, 0);
   EXPECT_EQ(send.out, R"({"confirmed":true,"sent":true})");
-  EXPECT_EQ(contents(store).find("only in the WAL"), std::string::npos);
+  EXPECT_EQ(fileContents(store).find("only in the WAL"), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 #include "support/files.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace msgbridge::testing {
+
+std::string fileContents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 std::filesystem::path cardsFolder(const std::filesystem::path& home) {
   return home / ".local/share/contacts";

@@ -5,6 +5,9 @@
 
 namespace msgbridge::testing {
 
+// The whole of a file's bytes; empty when it cannot be read.
+std::string fileContents(const std::filesystem::path& file);
+
 // The contacts folder of a home, where the tool reads its card files.
 std::filesystem::path cardsFolder(const std::filesystem::path& home);
 

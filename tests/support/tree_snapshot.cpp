@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "support/files.h"
 
 namespace msgbridge::testing {
 namespace {
@@ -21,12 +21,7 @@ TreeEntry entryOf(const std::filesystem::path& path) {
   const timespec& modified = status.st_mtim;
 #endif
   entry.modifiedNs = std::int64_t{modified.tv_sec} * 1000000000 + modified.tv_nsec;
-  if (entry.type == std::filesystem::file_type::regular) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    entry.bytes = all.str();
-  }
+  if (entry.type == std::filesystem::file_type::regular) entry.bytes = fileContents(path);
   return entry;
 }
 
