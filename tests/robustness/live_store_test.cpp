@@ -99,8 +99,11 @@ bool someStateGives(const json& reply, std::int64_t from, std::int64_t to, Expec
 class LiveStoreTest : public ::testing::Test {
  protected:
   LiveStoreTest() {
-    StoreFixture::inHome(home_.path()).exec("PRAGMA journal_mode = WAL");
-    LiveWriter::prepare(store());
+    auto fixture = StoreFixture::inHome(home_.path());
+    fixture.exec("PRAGMA journal_mode = WAL");
+    const std::string steady(LiveWriter::steady);
+    // The writer adds the steady chat's messages to chat 1.
+    EXPECT_EQ(fixture.addChat(steady, 45, LiveWriter::guidOf(steady)), 1);
   }
   std::filesystem::path store() const { return home_ / "Library/Messages/chat.db"; }
   const std::filesystem::path& home() const { return home_.path(); }

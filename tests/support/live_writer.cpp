@@ -47,13 +47,6 @@ std::int64_t LiveWriter::dateOf(std::int64_t message) {
   return firstDate() + message * std::int64_t{1000000000};
 }
 
-void LiveWriter::prepare(const std::filesystem::path& store) {
-  sqlite3* db = nullptr;
-  const bool made = sqlite3_open(store.c_str(), &db) == SQLITE_OK && exec(db, chat(1, steady));
-  sqlite3_close(db);
-  if (!made) throw std::runtime_error("cannot prepare " + store.string());
-}
-
 LiveWriter::LiveWriter(const std::filesystem::path& store) {
   if (sqlite3_open(store.c_str(), &db_) != SQLITE_OK) {
     sqlite3_close(db_);

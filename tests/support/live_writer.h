@@ -29,14 +29,11 @@ class LiveWriter {
   static std::string guidOf(std::string_view handle) { return "iMessage;-;" + std::string(handle); }
 
   // Starts writing the store at the path, which must hold the known layout
-  // with the chat of `steady` as its only row (made by prepare).
+  // with the chat of `steady` (GUID guidOf(steady)) as its only row, ROWID 1.
   explicit LiveWriter(const std::filesystem::path& store);
   LiveWriter(const LiveWriter&) = delete;
   LiveWriter& operator=(const LiveWriter&) = delete;
   ~LiveWriter();
-
-  // Makes the chat of `steady` in a store of the known layout.
-  static void prepare(const std::filesystem::path& store);
 
   // Transactions known to be committed: a reader that starts now sees at least these.
   std::int64_t committed() const { return committed_.load(); }
