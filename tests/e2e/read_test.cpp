@@ -121,7 +121,7 @@ TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
 TEST(ReadTest, FailuresInTheirOrder) {
   using namespace testing;
   const StoreState failing = [](auto& home) { failingStore(home, ada, "chat-of-ada"); };
-  const std::tuple<StoreState, std::string, int> cases[] = {
+  const FailureCase cases[] = {
       {noStore, "[1]", 2},
       {noStore, "{}", 5},
       {unreadableStore, R"({"handle":"12345"})", 4},
@@ -134,14 +134,7 @@ TEST(ReadTest, FailuresInTheirOrder) {
       {readyStore, R"({"handles":["+15551234567"]})", 2},
       {failing, R"({"handle":"+15551234567"})", 6},
   };
-  for (const auto& [make, request, status] : cases) {
-    TempDir home;
-    make(home.path());
-    auto run = runJob("read", request, home.path());
-    EXPECT_EQ(run.status, status) << request;
-    EXPECT_EQ(run.out, "") << request;
-    EXPECT_EQ(run.err, "") << request;
-  }
+  expectFailures("read", cases);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(ThreadsTest, TakesOneToSixtyHandles) {
 // The input is read first, then the store opened, then the handles checked.
 TEST(ThreadsTest, FailuresInTheirOrder) {
   using namespace testing;
-  const std::tuple<StoreState, std::string, int> cases[] = {
+  const FailureCase cases[] = {
       {noStore, "nope", 2},
       {noStore, "{}", 5},
       {unreadableStore, "{}", 4},
@@ -105,14 +105,7 @@ TEST(ThreadsTest, FailuresInTheirOrder) {
       {readyStore, R"({"handles":["+15551234567","555-123"]})", 2},
       {readyStore, R"({"handle":"+15551234567"})", 2},
   };
-  for (const auto& [make, request, status] : cases) {
-    TempDir home;
-    make(home.path());
-    auto run = runJob("threads", request, home.path());
-    EXPECT_EQ(run.status, status) << request;
-    EXPECT_EQ(run.out, "") << request;
-    EXPECT_EQ(run.err, "") << request;
-  }
+  expectFailures("threads", cases);
 }
 
 }  // namespace

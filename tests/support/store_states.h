@@ -1,16 +1,38 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
+#include <tuple>
 
+#include "support/run_tool.h"
 #include "support/store_fixture.h"
+#include "support/temp_dir.h"
 
 namespace msgbridge::testing {
 
 // Ways a home's store can be, for tests of how the jobs fail.
 using StoreState = std::function<void(const std::filesystem::path& home)>;
+
+// A way the job fails: the store, the request, the status it ends with.
+using FailureCase = std::tuple<StoreState, std::string, int>;
+
+// Runs the job once for each case, in a fresh home with the case's store,
+// and expects its status with nothing on either output.
+inline void expectFailures(const std::string& job, std::span<const FailureCase> cases) {
+  for (const auto& [make, request, status] : cases) {
+    TempDir home;
+    make(home.path());
+    auto run = runJob(job, request, home.path());
+    EXPECT_EQ(run.status, status) << request;
+    EXPECT_EQ(run.out, "") << request;
+    EXPECT_EQ(run.err, "") << request;
+  }
+}
 
 // No store at all.
 inline void noStore(const std::filesystem::path&) {}
