@@ -45,6 +45,11 @@ const std::string validFields =
 
 std::string withValid(const std::string& more) { return "{" + validFields + "," + more + "}"; }
 
+// A request naming the handle wherever a job reads one, with a text to send.
+std::string handleRequest(const std::string& handle) {
+  return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
+}
+
 // The key each job's reply holds.
 const char* replyKey(std::string_view job) {
   if (job == "recent") return "people";
@@ -239,33 +244,17 @@ const std::vector<HugeCase>& hugeCases() {
        },
        accepted},
       {"AMebibyteHandle",
-       [] {
-         const std::string handle = "@" + std::string(mebibyte, 'a');
-         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
-       },
-       onlyRecent},
+       [] { return handleRequest("@" + std::string(mebibyte, 'a')); }, onlyRecent},
       {"AMebibyteOfDigits",
        [] { return R"({"handle":")" + std::string(mebibyte, '5') + R"(","text":"hi"})"; },
        onlyRecent},
       {"Handles254CharactersLong",
-       [] {
-         const std::string handle = std::string(253, 'a') + "@";
-         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
-       },
-       accepted},
+       [] { return handleRequest(std::string(253, 'a') + "@"); }, accepted},
       {"Handles255CharactersLong",
-       [] {
-         const std::string handle = std::string(254, 'a') + "@";
-         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
-       },
-       onlyRecent},
+       [] { return handleRequest(std::string(254, 'a') + "@"); }, onlyRecent},
       // Two characters of 2 MB: "@", then a letter carrying a million marks.
       {"AMillionCombiningMarks",
-       [] {
-         const std::string handle = "@a" + repeated("\u0301", 1000000);
-         return R"({"handle":")" + handle + R"(","handles":[")" + handle + R"("],"text":"hi"})";
-       },
-       accepted},
+       [] { return handleRequest("@a" + repeated("\u0301", 1000000)); }, accepted},
       {"TextOf2000CharactersOfSeveralScalars",
        [] { return withValid(R"("text":")" + repeated(family, 2000) + "\""); }, accepted},
       {"TextOf2001Characters",
