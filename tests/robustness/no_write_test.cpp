@@ -78,7 +78,6 @@ void hotJournalStore(const std::filesystem::path& home) {
 enum class Peer { none, sends, refuses, fails };
 
 struct Scenario {
-  std::string job;
   std::string input;
   StoreState store;
   int status;
@@ -88,7 +87,7 @@ struct Scenario {
 
 // Runs the job on a fresh home made as the scenario says, and expects
 // its status and a home exactly as it was.
-void expectNoWrite(const Scenario& s, const std::string& name) {
+void expectNoWrite(const std::string& job, const Scenario& s, const std::string& name) {
   TempDir home;
   s.store(home.path());
   std::optional<MessagesPeer> peer;
@@ -101,66 +100,63 @@ void expectNoWrite(const Scenario& s, const std::string& name) {
   RunOptions options;
   if (s.fullOutput) options.output = Output::full;
   const auto before = testing::snapshotTree(home.path());
-  const auto run = testing::runJob(s.job, s.input, home.path(), options);
+  const auto run = testing::runJob(job, s.input, home.path(), options);
   const auto after = testing::snapshotTree(home.path());
-  EXPECT_EQ(run.status, s.status) << name;
-  EXPECT_EQ(testing::treeChanges(before, after), std::vector<std::string>{}) << name;
+  EXPECT_EQ(run.status, s.status) << job << ": " << name;
+  EXPECT_EQ(testing::treeChanges(before, after), std::vector<std::string>{})
+      << job << ": " << name;
 }
 
 TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
   const std::vector<std::pair<std::string, Scenario>> base = {
-      {"replies", {"", personRequest, conversationStore, 0}},
-      {"cannot write the reply", {"", personRequest, conversationStore, 1, Peer::none, true}},
-      {"bad input", {"", "[1]", conversationStore, 2}},
-      {"store unreadable", {"", personRequest, testing::unreadableStore, 4}},
-      {"no store", {"", personRequest, testing::noStore, 5}},
-      {"unfamiliar store", {"", personRequest, testing::unfamiliarStore, 6}},
-      {"failing statement", {"", personRequest, failingStore, 6}},
-      {"hot journal", {"", personRequest, hotJournalStore, 6}},
+      {"replies", {personRequest, conversationStore, 0}},
+      {"cannot write the reply", {personRequest, conversationStore, 1, Peer::none, true}},
+      {"bad input", {"[1]", conversationStore, 2}},
+      {"store unreadable", {personRequest, testing::unreadableStore, 4}},
+      {"no store", {personRequest, testing::noStore, 5}},
+      {"unfamiliar store", {personRequest, testing::unfamiliarStore, 6}},
+      {"failing statement", {personRequest, failingStore, 6}},
+      {"hot journal", {personRequest, hotJournalStore, 6}},
   };
   for (const std::string job : {"recent", "threads", "read"}) {
-    for (auto [name, scenario] : base) {
-      scenario.job = job;
-      expectNoWrite(scenario, job + ": " + name);
-    }
+    for (const auto& [name, scenario] : base) expectNoWrite(job, scenario, name);
   }
 }
 
 TEST(NoWriteTest, CheckOnEveryStore) {
   const std::vector<std::pair<std::string, Scenario>> cases = {
-      {"ready", {"check", "", conversationStore, 0, Peer::sends}},
-      {"cannot write the reply", {"check", "", conversationStore, 1, Peer::sends, true}},
-      {"no store", {"check", "", testing::noStore, 0}},
-      {"store unreadable", {"check", "", testing::unreadableStore, 0}},
-      {"unfamiliar store", {"check", "", testing::unfamiliarStore, 0}},
-      {"hot journal", {"check", "", hotJournalStore, 0}},
+      {"ready", {"", conversationStore, 0, Peer::sends}},
+      {"cannot write the reply", {"", conversationStore, 1, Peer::sends, true}},
+      {"no store", {"", testing::noStore, 0}},
+      {"store unreadable", {"", testing::unreadableStore, 0}},
+      {"unfamiliar store", {"", testing::unfamiliarStore, 0}},
+      {"hot journal", {"", hotJournalStore, 0}},
   };
-  for (const auto& [name, scenario] : cases) expectNoWrite(scenario, "check: " + name);
+  for (const auto& [name, scenario] : cases) expectNoWrite("check", scenario, name);
 }
 
 TEST(NoWriteTest, SendOnEveryFailure) {
   const std::vector<std::pair<std::string, Scenario>> cases = {
-      {"bad input", {"send", R"({"handle":"+15551234567"})", conversationStore, 2}},
-      {"store unreadable", {"send", personRequest, testing::unreadableStore, 4}},
-      {"no store", {"send", personRequest, testing::noStore, 5}},
-      {"unfamiliar store", {"send", personRequest, testing::unfamiliarStore, 6}},
-      {"failing statement", {"send", personRequest, failingStore, 6, Peer::sends}},
-      {"hot journal", {"send", personRequest, hotJournalStore, 6, Peer::sends}},
-      {"refused", {"send", personRequest, conversationStore, 7, Peer::refuses}},
+      {"bad input", {R"({"handle":"+15551234567"})", conversationStore, 2}},
+      {"store unreadable", {personRequest, testing::unreadableStore, 4}},
+      {"no store", {personRequest, testing::noStore, 5}},
+      {"unfamiliar store", {personRequest, testing::unfamiliarStore, 6}},
+      {"failing statement", {personRequest, failingStore, 6, Peer::sends}},
+      {"hot journal", {personRequest, hotJournalStore, 6, Peer::sends}},
+      {"refused", {personRequest, conversationStore, 7, Peer::refuses}},
       {"no conversation",
-       {"send", R"({"handle":"ada@example.org","text":"hi"})", conversationStore, 8,
-        Peer::sends}},
-      {"hand-over fails", {"send", personRequest, conversationStore, 9, Peer::fails}},
-      {"no peer", {"send", personRequest, conversationStore, 9}},
+       {R"({"handle":"ada@example.org","text":"hi"})", conversationStore, 8, Peer::sends}},
+      {"hand-over fails", {personRequest, conversationStore, 9, Peer::fails}},
+      {"no peer", {personRequest, conversationStore, 9}},
   };
-  for (const auto& [name, scenario] : cases) expectNoWrite(scenario, "send: " + name);
+  for (const auto& [name, scenario] : cases) expectNoWrite("send", scenario, name);
 }
 
 // Nobody records the message, so each run polls the store for its full 6 s.
 TEST(NoWriteTest, SendThatGoesUnconfirmed) {
-  expectNoWrite({"send", personRequest, conversationStore, 0, Peer::sends}, "send: replies");
-  expectNoWrite({"send", personRequest, conversationStore, 1, Peer::sends, true},
-                "send: cannot write the reply");
+  expectNoWrite("send", {personRequest, conversationStore, 0, Peer::sends}, "replies");
+  expectNoWrite("send", {personRequest, conversationStore, 1, Peer::sends, true},
+                "cannot write the reply");
 }
 
 // A WAL store while its writer has it open, with rows only in the WAL. The
