@@ -1,11 +1,11 @@
 // The archive scan on arbitrary bytes, and the display text made from it.
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "harness.h"
 #include "store/value.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -13,10 +13,7 @@
 
 namespace {
 
-// A property that does not hold is a finding: abort so the fuzzer keeps the input.
-void require(bool holds) {
-  if (!holds) std::abort();
-}
+using msgbridge::fuzzing::require;
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

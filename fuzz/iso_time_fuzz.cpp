@@ -1,16 +1,14 @@
 // isoTime over 64-bit timestamps: the text always has the reply form, and
 // matches a calendar worked out here in integers, independently of it.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "harness.h"
 #include "store/iso_time.h"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) std::abort();
-}
+using msgbridge::fuzzing::require;
 
 constexpr std::int64_t mostSeconds = 100000000000;      // larger timestamps count nanoseconds
 constexpr std::int64_t appleEpoch = 978307200;          // 2001-01-01 in Unix seconds

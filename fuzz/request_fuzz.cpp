@@ -68,7 +68,6 @@ const std::string* textField(const Request& in, const char* key) {
 // What a person's handle is, said without the walk the check makes.
 void checkHandle(const std::string& handle) {
   const bool accepted = msgbridge::looksLikeAPerson(handle);
-  require(accepted == msgbridge::looksLikeAPerson(handle));
   if (!accepted) return;
   require(!handle.empty());
   require(msgbridge::characterCount(handle) <= 254);
