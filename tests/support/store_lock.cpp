@@ -27,16 +27,11 @@ StoreLock::StoreLock(const std::filesystem::path& store, ReaderLock kind,
     throw std::runtime_error("cannot open " + store.string());
   }
   sqlite3_busy_timeout(db_, 10000);
+  exec(db_, kind == ReaderLock::exclusiveTransaction ? "BEGIN EXCLUSIVE"
+                                                     : "PRAGMA locking_mode = EXCLUSIVE");
   // A write, so that the lock is one a writer really holds.
-  constexpr const char* write = "INSERT INTO chat (guid, style, chat_identifier)"
-                                " VALUES ('lock-' || random(), 43, 'lock')";
-  if (kind == ReaderLock::exclusiveTransaction) {
-    exec(db_, "BEGIN EXCLUSIVE");
-    exec(db_, write);
-  } else {
-    exec(db_, "PRAGMA locking_mode = EXCLUSIVE");
-    exec(db_, write);
-  }
+  exec(db_,
+       "INSERT INTO chat (guid, style, chat_identifier) VALUES ('lock-' || random(), 43, 'lock')");
   thread_ = std::thread([this, hold] {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, hold, [this] { return going_; });
