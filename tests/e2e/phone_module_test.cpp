@@ -31,8 +31,8 @@ TEST(PhoneModuleTest, TheToolFindsTheLibraryBesideItWhenANameNeedsIt) {
     ScopedEnv all("LC_ALL", locale);
     auto run = runJob("threads", R"({"handles":["+15551234567","020 7946 0958"]})", home.path());
     ASSERT_EQ(run.status, 0);
-    const json names = {json::parse(run.out)["threads"][0]["name"],
-                        json::parse(run.out)["threads"][1]["name"]};
+    const json threads = json::parse(run.out)["threads"];
+    const json names = {threads[0]["name"], threads[1]["name"]};
     // Without a region a number without "+" is its digits, which no
     // number with a country code written has.
     EXPECT_EQ(names, json({"Ada Lovelace", std::string(locale) == "C" ? json() : "Alan Turing"}));

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
-
 #include "support/archive_builder.h"
 #include "support/repeated.h"
 #include "support/run_tool.h"
@@ -16,7 +13,6 @@ namespace {
 
 using nlohmann::json;
 using testing::archivedText;
-using testing::MessageSpec;
 using testing::runJob;
 using testing::StoreFixture;
 using testing::TempDir;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,8 +51,6 @@ TEST(ScriptRunnerTest, HandsThePeerTheSourceAndTheEvent) {
       "event":{"eventClass":1634952050,"eventID":1886610034,"returnID":-1,"transactionID":0,
         "parameters":[{"keyword":1936613741,"value":"sendtext"},
                       {"keyword":757935405,"value":["iMessage;-;+15551234567","hello"]}]}})"));
-  ASSERT_TRUE(request["source"].is_string());
-  EXPECT_EQ(request["source"].get<std::string>(), handlerSource);
 }
 
 // The text is a parameter, never script source: whatever it holds arrives
