@@ -24,13 +24,16 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <optional>
 #include <vector>
 
-#include "archive.h"
+#include "support/archive_builder.h"
 
 namespace {
 
-using msgbridge::bench::archive;
+using msgbridge::testing::archivedText;
+using msgbridge::testing::ClassChain;
+using msgbridge::testing::LengthForm;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -727,7 +730,14 @@ void Generator::writeMessages(sqlite3* db, std::size_t from, std::size_t to, boo
       bool onlyArchived = !seconds && random_.chance(0.6);
       bool archived = onlyArchived || (!seconds && random_.chance(0.85));
       if (!onlyArchived) message.bind(3, body);
-      if (archived) message.bindBlob(27, archive(body, attachment, guidFor(3, static_cast<std::uint64_t>(rowid), key_)));
+      if (archived) {
+        // An attachment's archive also names its file transfer.
+        const std::string transfer = guidFor(3, static_cast<std::uint64_t>(rowid), key_);
+        const std::vector<std::uint8_t> blob =
+            archivedText(body, LengthForm::shortest, ClassChain::immutable,
+                         attachment ? std::optional<std::string_view>(transfer) : std::nullopt);
+        message.bindBlob(27, std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+      }
     }
     message.bind(28, 1);
     if (random_.chance(0.6)) message.bind(29, hex(random_.next(), 16) + hex(random_.next(), 16) + hex(random_.next(), 16) + hex(random_.next(), 16));

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "archive.h"
 #include "sample_texts.h"
 #include "store/value.h"
+#include "support/archive_builder.h"
 #include "text/unicode.h"
 #include "text/words.h"
 
@@ -19,9 +20,7 @@ using msgbridge::bench::sampleText;
 using msgbridge::bench::Script;
 using msgbridge::bench::scriptNames;
 
-std::span<const std::uint8_t> bytesOf(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using msgbridge::testing::archivedText;
 
 // The UTF-8 code points of a text: what any walk over its characters costs
 // at least.
@@ -34,18 +33,17 @@ std::size_t codePoints(std::string_view text) {
 void registerScan(std::size_t bytes) {
   std::string group = "scan " + std::to_string(bytes) + "B";
   for (std::size_t s = 0; s < scriptNames.size(); ++s) {
-    std::string archive = msgbridge::bench::archive(sampleText(static_cast<Script>(s), bytes), false, "");
+    const std::vector<std::uint8_t> archive = archivedText(sampleText(static_cast<Script>(s), bytes));
     benchmark::RegisterBenchmark((group + "/" + std::string(scriptNames[s])).c_str(),
                                  [archive](benchmark::State& state) {
                                    for (auto _ : state) {
-                                     auto text = msgbridge::words(bytesOf(archive));
+                                     auto text = msgbridge::words(std::span(archive));
                                      benchmark::DoNotOptimize(text);
                                    }
                                  });
   }
   // The whole of a row's reading: no text, the archive, then cleaning.
-  const std::string mixed = msgbridge::bench::archive(sampleText(Script::mixed, bytes), false, "");
-  msgbridge::Value body = msgbridge::Bytes(bytesOf(mixed).begin(), bytesOf(mixed).end());
+  msgbridge::Value body = archivedText(sampleText(Script::mixed, bytes));
   benchmark::RegisterBenchmark((group + "/row mixed (words of text and body)").c_str(),
                                [body](benchmark::State& state) {
                                  const msgbridge::Value none;

@@ -63,6 +63,15 @@ std::uint64_t utf16Length(std::string_view text) {
   return units;
 }
 
+// A string of the shared table, written for the first time.
+void sharedString(Bytes& out, std::string_view text) {
+  out.insert(out.end(), {reference, newItem, reference + 4, reference + 4});
+  Bytes count = integer(text.size(), LengthForm::shortest);
+  out.insert(out.end(), count.begin(), count.end());
+  append(out, text);
+  out.push_back(endOfObject);
+}
+
 }  // namespace
 
 Bytes archiveHead(ClassChain chain) {
@@ -91,23 +100,32 @@ Bytes archiveHead(ClassChain chain) {
 
 Bytes lengthField(std::uint64_t length, LengthForm form) { return integer(length, form); }
 
-Bytes archiveTail(std::string_view text) {
+Bytes archiveTail(std::string_view text, std::optional<std::string_view> transferGuid) {
   Bytes out = {endOfObject};
   // One run, "iI": from the first character over the whole text.
   out.insert(out.end(), {newItem, 0x02, 'i', 'I', 0x01});
   Bytes runLength = integer(utf16Length(text), LengthForm::shortest);
   out.insert(out.end(), runLength.begin(), runLength.end());
-  // The run's attributes: a dictionary holding the message part's number.
+  // The run's attributes: a dictionary holding the message part's number,
+  // and an attachment's file transfer and writing direction.
   out.insert(out.end(), {reference, newItem});
   newClass(out, "NSDictionary", 0);
-  out.insert(out.end(), {reference + 2, newItem, 0x01, 'i', 0x01, reference, newItem,
-                         reference + 4, reference + 4, 0x1D});
-  append(out, "__kIMMessagePartAttributeName");
-  out.insert(out.end(), {endOfObject, reference, newItem});
+  const std::uint8_t entries = transferGuid ? 3 : 1;
+  out.insert(out.end(), {reference + 2, newItem, 0x01, 'i', entries});
+  sharedString(out, "__kIMMessagePartAttributeName");
+  out.insert(out.end(), {reference, newItem});
   newClass(out, "NSNumber", 0);
   newClass(out, "NSValue", 0);
   out.insert(out.end(), {reference + 2, newItem, 0x01, '*', newItem, reference + 7,
-                         reference + 7, 0x00, endOfObject, endOfObject, endOfObject});
+                         reference + 7, 0x00, endOfObject});
+  if (transferGuid) {
+    sharedString(out, "__kIMFileTransferGUIDAttributeName");
+    sharedString(out, "at_0_" + std::string(*transferGuid));
+    sharedString(out, "__kIMBaseWritingDirectionAttributeName");
+    out.insert(out.end(), {reference, newItem, reference + 8, reference + 9, reference + 9, 0xFF,
+                           endOfObject});
+  }
+  out.insert(out.end(), {endOfObject, endOfObject});
   return out;
 }
 
@@ -119,9 +137,10 @@ Bytes joined(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-Bytes archivedText(std::string_view text, LengthForm form, ClassChain chain) {
+Bytes archivedText(std::string_view text, LengthForm form, ClassChain chain,
+                   std::optional<std::string_view> transferGuid) {
   return joined({archiveHead(chain), lengthField(text.size(), form), bytesOf(text),
-                 archiveTail(text)});
+                 archiveTail(text, transferGuid)});
 }
 
 }  // namespace msgbridge::testing
