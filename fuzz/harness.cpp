@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <system_error>
 
 #include "app/stop.h"
+#include "support/temp_dir.h"
 
 namespace msgbridge::fuzzing {
 namespace {
@@ -18,24 +18,6 @@ struct Ended {
 };
 
 [[noreturn]] void throwEnding(int status) { throw Ended{status}; }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "msgbridge-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Standard output, sent to a file once so that each reply can be read back.
 int capturedOutput() {
@@ -72,7 +54,7 @@ void require(bool holds) {
 }
 
 const std::filesystem::path& scratch() {
-  static const ScratchDir dir;
+  static const testing::TempDir dir;
   return dir.path();
 }
 

@@ -18,6 +18,7 @@
 #include "app/request_checks.h"
 #include "harness.h"
 #include "jobs/jobs.h"
+#include "support/store_schema.h"
 #include "text/characters.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -44,16 +45,8 @@ const Homes& homes() {
     sqlite3* db = nullptr;
     const std::string file = (h.empty / "Library/Messages/chat.db").string();
     require(sqlite3_open(file.c_str(), &db) == SQLITE_OK);
-    require(sqlite3_exec(db,
-                         "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT,"
-                         " attributedBody BLOB, date INTEGER, is_from_me INTEGER,"
-                         " item_type INTEGER, associated_message_type INTEGER,"
-                         " cache_has_attachments INTEGER);"
-                         "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY, guid TEXT, style INTEGER,"
-                         " chat_identifier TEXT);"
-                         "CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER,"
-                         " message_date INTEGER);",
-                         nullptr, nullptr, nullptr) == SQLITE_OK);
+    const std::string schema(msgbridge::testing::storeSchema);
+    require(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
     sqlite3_close(db);
     return h;
   }();

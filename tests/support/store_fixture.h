@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/store_schema.h"
+
 struct sqlite3;
 
 namespace msgbridge::testing {
-
-// The tables and columns of a store as Messages lays it out, with a few of
-// its other columns so that extra columns are always present.
-extern const std::string_view storeSchema;
 
 // Now, in the store's unit: nanoseconds since 2001-01-01.
 std::int64_t storeTimeNow();
