@@ -3,7 +3,7 @@
 #include "app/reply.h"
 #include "app/request_checks.h"
 #include "jobs/jobs.h"
-#include "store/filter.h"
+#include "jobs/statements.h"
 #include "store/iso_time.h"
 #include "store/texts.h"
 #include "text/unicode.h"
@@ -16,14 +16,6 @@ constexpr std::int64_t mostMessages = 40;
 constexpr std::int64_t usualMessages = 12;
 constexpr std::size_t longestText = 4000;  // characters
 
-// Newest first, so that the limit keeps the latest messages.
-const std::string& latestMessagesSql() {
-  static const std::string sql =
-      "SELECT m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody\n" +
-      std::string(threadFilter) + " ORDER BY m.date DESC LIMIT ?2";
-  return sql;
-}
-
 }  // namespace
 
 void readJob(const Request& in) {
@@ -32,7 +24,7 @@ void readJob(const Request& in) {
   const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);
 
-  const Rows rows = texts.must(latestMessagesSql(), {person, count});
+  const Rows rows = latestMessages(texts, readStatements(), walkFor(texts), person, count);
 
   Reply messages = Reply::array();
   std::int64_t unreadable = 0;

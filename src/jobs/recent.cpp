@@ -5,6 +5,7 @@
 #include "app/request_checks.h"
 #include "contacts/names.h"
 #include "jobs/jobs.h"
+#include "jobs/statements.h"
 #include "store/filter.h"
 #include "store/iso_time.h"
 #include "store/texts.h"
@@ -15,24 +16,6 @@ namespace {
 constexpr std::int64_t mostPeople = 60;
 constexpr std::int64_t usualPeople = 30;
 constexpr double window = 63072000.0;  // 730 days, in seconds
-
-// One-to-one chats with a message in the window, merged by identifier, in
-// which the user wrote at least once there; newest first.
-const std::string& recentChatsSql() {
-  static const std::string sql =
-      "SELECT c.chat_identifier, MAX(j.message_date), MAX(m.is_from_me)\n"
-      "FROM chat c\n"
-      "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-      "JOIN message m ON m.ROWID = j.message_id\n"
-      "WHERE c.style = " +
-      std::to_string(oneToOne) +
-      " AND j.message_date > ?1\n"
-      "GROUP BY c.chat_identifier\n"
-      "HAVING MAX(m.is_from_me) = 1\n"
-      "ORDER BY 2 DESC\n"
-      "LIMIT 200";
-  return sql;
-}
 
 // The start of the window in the store's unit, nanoseconds since 2001.
 std::int64_t windowStart() {
@@ -50,7 +33,7 @@ void recentJob(const Request& in) {
   const bool ask = askNames != in.end() && askNames->is_boolean() && askNames->get<bool>();
   const Names names(ask ? Asking::ifUndecided : Asking::never);
 
-  const Rows rows = texts.must(recentChatsSql(), {windowStart()});
+  const Rows rows = texts.must(recentStatement(), {windowStart()});
   const auto most = static_cast<std::size_t>(limit(in, mostPeople, usualPeople));
 
   Reply people = Reply::array();

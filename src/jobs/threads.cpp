@@ -4,18 +4,12 @@
 #include "app/request_checks.h"
 #include "contacts/names.h"
 #include "jobs/jobs.h"
-#include "store/filter.h"
+#include "jobs/statements.h"
 #include "store/iso_time.h"
 #include "store/texts.h"
 
 namespace msgbridge {
 namespace {
-
-const std::string& latestMessageSql() {
-  static const std::string sql = "SELECT m.is_from_me, m.date, m.ROWID " +
-                                 std::string(threadFilter) + " ORDER BY m.date DESC LIMIT 1";
-  return sql;
-}
 
 // A column of the latest message as a reply value, null when there is no
 // message or the column is not an integer.
@@ -32,10 +26,11 @@ void threadsJob(const Request& in) {
   Texts texts = Texts::ready(Paging::mapped);
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
+  const Walk walk = walkFor(texts);
 
   Reply threads = Reply::array();
   for (const std::string& handle : list) {
-    const Rows latest = texts.must(latestMessageSql(), {handle});
+    const Rows latest = latestMessages(texts, threadsStatements(), walk, handle, 1);
     threads.push_back({
         {"handle", handle},
         {"name", names.name(handle)},

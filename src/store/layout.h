@@ -29,4 +29,8 @@ inline constexpr std::array<TableColumns, 3> knownColumns{{
     {"chat_message_join", layout::chatMessageJoin},
 }};
 
+// A table's column names (?1 the table), one row each: no rows for a table
+// that does not exist.
+inline constexpr std::string_view tableColumnsSql = "SELECT name FROM pragma_table_info(?1)";
+
 }  // namespace msgbridge

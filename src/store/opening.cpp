@@ -47,8 +47,6 @@ constexpr int busyTimeoutMs = 3000;
 // written.
 constexpr std::string_view mappedSql = "PRAGMA mmap_size=2147418112";
 
-constexpr std::string_view tableColumnsSql = "SELECT name FROM pragma_table_info(?1)";
-
 // Whether the table has every column the jobs name; letter case counts.
 bool hasColumns(const Texts& texts, const TableColumns& table) {
   std::optional<Rows> rows = texts.rows(tableColumnsSql, {std::string(table.table)});

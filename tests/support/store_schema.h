@@ -25,4 +25,14 @@ CREATE INDEX chat_message_join_idx_message_date_id_chat_id
   ON chat_message_join (chat_id, message_date, message_id);
 )sql";
 
+// Messages' own trigger that makes a message's join rows follow a change of
+// its date. A store that carries it is read through the join index above.
+inline constexpr std::string_view joinDateTrigger = R"sql(
+CREATE TRIGGER update_message_date_after_update_on_message AFTER UPDATE OF date ON message
+BEGIN
+  UPDATE chat_message_join SET message_date = NEW.date
+  WHERE message_id = NEW.ROWID AND message_date != NEW.date;
+END;
+)sql";
+
 }  // namespace msgbridge::testing

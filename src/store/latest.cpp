@@ -1,0 +1,100 @@
+#include "store/latest.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "store/filter.h"
+
+namespace msgbridge {
+namespace {
+
+// What the trigger must do, in its SQL lowercased with white space runs made
+// one blank: follow a message's date into its join rows.
+constexpr std::string_view triggerFires = "after update of date on message";
+constexpr std::string_view triggerFollows =
+    "update chat_message_join set message_date = new.date where message_id = new.rowid";
+
+std::string normalised(std::string_view sql) {
+  std::string out;
+  for (char c : sql) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return out;
+}
+
+// A walked row's join date and message date, the two columns in front of
+// the job's: the walk stands for the conversation statement only where
+// they are the same integer.
+bool datesAgree(const Row& row) {
+  const auto* joined = column<std::int64_t>(row, 0);
+  const auto* dated = column<std::int64_t>(row, 1);
+  return joined != nullptr && dated != nullptr && *joined == *dated;
+}
+
+}  // namespace
+
+std::string chatWalkSql(std::string_view columns) {
+  // ?1 and the chat's own conditions again, so that the statement alone says
+  // which messages it reads, whatever chat ROWID it is given.
+  return "SELECT j.message_date, m.date, " + std::string(columns) +
+         "\nFROM chat c\n"
+         "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+         "JOIN message m ON m.ROWID = j.message_id\n"
+         "WHERE c.ROWID = ?2 AND c.style = " +
+         std::to_string(oneToOne) +
+         " AND c.chat_identifier = ?1\n"
+         "  AND m.item_type = 0 AND m.associated_message_type = 0\n"
+         "ORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3";
+}
+
+Walk walkFor(const Texts& texts) {
+  const std::optional<Rows> found = texts.rows(joinDatesMachinerySql);
+  if (!found || found->empty()) return Walk::conversation;
+  const auto* trigger = column<std::string>(found->front(), 0);
+  const auto* indexed = column<std::int64_t>(found->front(), 1);
+  if (trigger == nullptr || indexed == nullptr || *indexed != 1) return Walk::conversation;
+  const std::string sql = normalised(*trigger);
+  const bool follows = sql.find(triggerFires) != std::string::npos &&
+                       sql.find(triggerFollows) != std::string::npos;
+  return follows ? Walk::chatIndex : Walk::conversation;
+}
+
+std::optional<Rows> latestThroughChats(const Texts& texts, const LatestStatements& statements,
+                                       const std::string& handle, std::int64_t count) {
+  const std::optional<Rows> chats = texts.rows(chatsOfHandleSql, {handle});
+  if (!chats) return std::nullopt;
+  Rows merged;
+  for (const Row& chat : *chats) {
+    const auto* id = column<std::int64_t>(chat, 0);
+    if (id == nullptr) return std::nullopt;
+    std::optional<Rows> rows = texts.rows(statements.chat, {handle, *id, count});
+    if (!rows || !std::all_of(rows->begin(), rows->end(), datesAgree)) return std::nullopt;
+    merged.insert(merged.end(), std::make_move_iterator(rows->begin()),
+                  std::make_move_iterator(rows->end()));
+  }
+  // Each chat's rows are newest first already; a stable merge keeps them so.
+  std::stable_sort(merged.begin(), merged.end(), [](const Row& a, const Row& b) {
+    return *column<std::int64_t>(a, 0) > *column<std::int64_t>(b, 0);
+  });
+  if (count >= 0 && merged.size() > static_cast<std::size_t>(count)) {
+    merged.resize(static_cast<std::size_t>(count));
+  }
+  for (Row& row : merged) row.erase(row.begin(), row.begin() + 2);
+  return merged;
+}
+
+Rows latestMessages(const Texts& texts, const LatestStatements& statements, Walk walk,
+                    const std::string& handle, std::int64_t count) {
+  if (walk == Walk::chatIndex) {
+    if (std::optional<Rows> rows = latestThroughChats(texts, statements, handle, count)) {
+      return std::move(*rows);
+    }
+  }
+  return texts.must(statements.conversation, {handle, count});
+}
+
+}  // namespace msgbridge

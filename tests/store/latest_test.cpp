@@ -1,0 +1,212 @@
+#include "store/latest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jobs/statements.h"
+#include "support/store_fixture.h"
+#include "support/temp_dir.h"
+
+namespace msgbridge {
+namespace {
+
+using testing::StoreFixture;
+using testing::TempDir;
+
+Texts openedAt(const std::filesystem::path& file) {
+  Texts::Opened opened = Texts::openAt(file);
+  EXPECT_EQ(opened.access, Access::ready);
+  return std::move(*opened.texts);
+}
+
+// A store as Messages keeps it, made from a seed: several one-to-one chats
+// per person beside group chats and other people's, reactions and other
+// items crowding the newest end, many equal dates, dates in seconds and in
+// nanoseconds, dates changed after the fact (the trigger follows them), odd
+// values in the columns the jobs read and, when `odd`, in the dates too.
+// The newer half of the rows stays in the WAL.
+class GeneratedStore {
+ public:
+  static constexpr int people = 4;
+  static std::string person(int i) { return "+1555000000" + std::to_string(i); }
+
+  GeneratedStore(std::uint64_t seed, bool odd)
+      : store_(dir_ / "chat.db", std::string(testing::storeSchema) + std::string(testing::joinDateTrigger)),
+        random_(seed) {
+    store_.exec(
+        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; PRAGMA synchronous = OFF;");
+    std::vector<std::int64_t> chats;
+    for (int i = 0; i < people; ++i) {
+      for (int n = 1 + below(3); n > 0; --n) chats.push_back(store_.addChat(person(i)));
+      chats.push_back(store_.addChat(person(i), 43));
+    }
+    chats.push_back(store_.addChat("+15559999999"));
+
+    const int messages = 300 + below(300);
+    for (int k = 0; k < messages; ++k) {
+      if (k == messages / 2) store_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      const bool newest = k > messages * 4 / 5;
+      const std::int64_t chat = anyOf(chats);
+      const std::int64_t dated = date(k);
+      const std::int64_t id = store_.addMessage(chat, {
+          .text = below(10) == 0 ? std::nullopt : std::optional<std::string>("m" + std::to_string(k)),
+          .date = dated,
+          .fromMe = below(2),
+          .itemType = below(newest ? 3 : 12) == 0 ? 1 + below(5) : 0,
+          .associatedType = below(newest ? 3 : 12) == 0 ? 2000 + below(6) : 0,
+          .attachment = below(5) == 0,
+      });
+      // Now and then in two chats at once, as Messages may record it.
+      if (const std::int64_t also = anyOf(chats); also != chat && below(15) == 0) {
+        store_.link(also, id, dated);
+      }
+      const std::string row = " WHERE ROWID = " + std::to_string(id);
+      switch (below(odd ? 30 : 24)) {
+        case 0: store_.exec("UPDATE message SET date = " + std::to_string(date(below(messages))) + row); break;
+        case 1: store_.exec("UPDATE message SET is_from_me = NULL" + row); break;
+        case 2: store_.exec("UPDATE message SET is_from_me = 'yes'" + row); break;
+        case 3: store_.exec("UPDATE message SET cache_has_attachments = 1.5" + row); break;
+        case 4: store_.exec("UPDATE message SET text = x'00ff'" + row); break;
+        case 24: store_.exec("UPDATE message SET date = NULL" + row); break;
+        case 25: store_.exec("UPDATE message SET date = 'soon'" + row); break;
+        case 26: store_.exec("UPDATE message SET date = 1.25" + row); break;
+        case 27: store_.exec("UPDATE message SET item_type = NULL" + row); break;
+        default: break;
+      }
+    }
+  }
+
+  const std::filesystem::path& file() const { return store_.file(); }
+
+ private:
+  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
+  std::int64_t anyOf(const std::vector<std::int64_t>& ids) {
+    return ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))];
+  }
+  // Few distinct values, so that many messages share a date; one in five
+  // dated in seconds, which sort before every date in nanoseconds.
+  std::int64_t date(int k) {
+    const std::int64_t step = k / 3 + below(4);
+    return below(5) == 0 ? 700000000 + step : 700000000000000000 + step * 1000000000;
+  }
+
+  TempDir dir_;
+  StoreFixture store_;
+  std::mt19937_64 random_;
+};
+
+// Where two fetches must agree: the same dates in the same order and, for
+// each date, the same rows in some order; when the count cut through the
+// oldest date's rows, either of them may have been kept.
+void expectSameLatest(const Rows& walked, const Rows& sorted, std::size_t dateColumn,
+                      std::int64_t count, const std::string& what) {
+  ASSERT_EQ(walked.size(), sorted.size()) << what;
+  std::size_t start = 0;
+  while (start < sorted.size()) {
+    std::size_t end = start;
+    while (end < sorted.size() && sorted[end][dateColumn] == sorted[start][dateColumn]) ++end;
+    for (std::size_t i = start; i < end; ++i) {
+      ASSERT_EQ(walked[i][dateColumn], sorted[i][dateColumn]) << what << ", row " << i;
+    }
+    const bool cut = end == sorted.size() && sorted.size() == static_cast<std::size_t>(count);
+    if (!cut) {
+      Rows a(walked.begin() + start, walked.begin() + end), b(sorted.begin() + start, sorted.begin() + end);
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      EXPECT_EQ(a, b) << what << ", rows " << start << " to " << end;
+    }
+    start = end;
+  }
+}
+
+TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
+  struct Fetch {
+    const char* job;
+    const LatestStatements& statements;
+    std::size_t dateColumn;
+    std::int64_t most;
+  };
+  const Fetch fetches[] = {{"threads", threadsStatements(), 1, 1}, {"read", readStatements(), 2, 40}};
+  int walked = 0, asked = 0;
+  for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    const bool odd = seed % 2 == 0;
+    GeneratedStore generated(seed, odd);
+    const Texts texts = openedAt(generated.file());
+    ASSERT_EQ(walkFor(texts), Walk::chatIndex);
+    for (const Fetch& fetch : fetches) {
+      for (int i = 0; i <= GeneratedStore::people; ++i) {
+        const std::string handle = GeneratedStore::person(i);
+        for (std::int64_t count = 1; count <= fetch.most; ++count) {
+          const std::string what = std::string(fetch.job) + " seed " + std::to_string(seed) +
+                                   " " + handle + " count " + std::to_string(count);
+          const Rows sorted = latestMessages(texts, fetch.statements, Walk::conversation, handle, count);
+          const std::optional<Rows> through = latestThroughChats(texts, fetch.statements, handle, count);
+          ++asked;
+          // Where every date is an integer the trigger keeps, the walk answers.
+          if (!odd) {
+            ASSERT_TRUE(through) << what;
+          }
+          if (through) {
+            ++walked;
+            expectSameLatest(*through, sorted, fetch.dateColumn, count, what);
+          }
+          expectSameLatest(latestMessages(texts, fetch.statements, Walk::chatIndex, handle, count),
+                           sorted, fetch.dateColumn, count, what);
+        }
+      }
+    }
+  }
+  EXPECT_GT(walked, asked / 2);
+}
+
+TEST(LatestTest, OnlyAStoreThatKeepsJoinDatesInStepIsWalkedByChat) {
+  const std::string trigger(testing::joinDateTrigger);
+  auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string noIndex = "DROP INDEX chat_message_join_idx_message_date_id_chat_id;";
+  struct Case {
+    const char* name;
+    std::string extra;
+    Walk walk;
+  };
+  const Case cases[] = {
+      {"Messages' trigger and index", trigger, Walk::chatIndex},
+      {"no trigger", "", Walk::conversation},
+      {"the trigger written another way",
+       "CREATE TRIGGER update_message_date_after_update_on_message after update of DATE on message"
+       " begin update chat_message_join\n\tset message_date = new.date where message_id ="
+       " new.rowid; end;",
+       Walk::chatIndex},
+      {"a trigger of another name", replaced(trigger, "update_message_date_after", "after"),
+       Walk::conversation},
+      {"a trigger that follows nothing",
+       replaced(trigger, "SET message_date = NEW.date", "SET message_date = NEW.ROWID"),
+       Walk::conversation},
+      {"a trigger on a change of another column",
+       replaced(trigger, "UPDATE OF date", "UPDATE OF text"), Walk::conversation},
+      {"no index led by chat and date", trigger + noIndex, Walk::conversation},
+      {"an index of chat and date alone",
+       trigger + noIndex + "CREATE INDEX d ON chat_message_join (chat_id, message_date);",
+       Walk::chatIndex},
+      {"an index led by the date",
+       trigger + noIndex + "CREATE INDEX d ON chat_message_join (message_date, chat_id);",
+       Walk::conversation},
+      {"a partial index",
+       trigger + noIndex +
+           "CREATE INDEX d ON chat_message_join (chat_id, message_date) WHERE chat_id > 5;",
+       Walk::conversation},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    StoreFixture store(dir / "chat.db", std::string(testing::storeSchema) + c.extra);
+    EXPECT_EQ(walkFor(openedAt(store.file())), c.walk) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace msgbridge
