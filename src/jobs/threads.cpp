@@ -22,8 +22,7 @@ Reply latestValue(const Rows& rows, std::size_t index, Make make) {
 }  // namespace
 
 void threadsJob(const Request& in) {
-  // Its statements visit the same pages again and again (Paging).
-  Texts texts = Texts::ready(Paging::mapped);
+  Texts texts = Texts::ready();
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
   const Walk walk = walkFor(texts);

@@ -10,6 +10,7 @@
 #include "platform/home.h"
 #include "platform/unique_fd.h"
 #include "store/layout.h"
+#include "store/mapped_faults.h"
 #include "store/texts.h"
 
 namespace msgbridge {
@@ -42,9 +43,9 @@ constexpr int busyTimeoutMs = 3000;
 // shrinks the file (a rollback journal, another program truncating it) needs
 // a lock that a reader's shared lock holds off, or is no SQLite at all.
 //
-// What remains: a failing disk under a mapped page ends the run with SIGBUS
-// where a read call would have given status 6; either way no reply is
-// written.
+// What remains, a failing disk under a mapped page or a file cut short by
+// something that is not SQLite, faults with SIGBUS where a read call would
+// have failed; the run then ends with status 6 all the same (mapped_faults.h).
 constexpr std::string_view mappedSql = "PRAGMA mmap_size=2147418112";
 
 // Whether the table has every column the jobs name; letter case counts.
@@ -86,7 +87,10 @@ Texts::Opened Texts::openAt(const std::string& path, Paging paging) {
   sqlite3_busy_timeout(db, busyTimeoutMs);
   // A setting of the connection only: it reads nothing, and a library built
   // without memory maps ignores it.
-  if (paging == Paging::mapped) sqlite3_exec(db, mappedSql.data(), nullptr, nullptr, nullptr);
+  if (paging == Paging::mapped) {
+    endRunOnMappedFault();
+    sqlite3_exec(db, mappedSql.data(), nullptr, nullptr, nullptr);
+  }
 
   for (const TableColumns& table : knownColumns) {
     if (!hasColumns(texts, table)) return {Access::unknownFormat, {}};

@@ -22,9 +22,9 @@ enum class Access {
 // How the connection reads the store's pages: with read calls into a page
 // cache of its own, or through a read-only memory map of the file (see
 // opening.cpp for why that is safe while Messages writes). A map spares the
-// statements that visit the same pages again and again (recent, threads)
-// most of their time, but costs those that visit each page once more than
-// it saves.
+// statements that visit the same pages again and again (recent) most of
+// their time, but costs those that visit each page once (read, threads)
+// more than it saves.
 enum class Paging { read, mapped };
 
 // The Messages store, open read-only. Made only by opening; holds its

@@ -42,7 +42,37 @@ TEST(MappedStoreTest, AMappedConnectionMapsTheStore) {
   }
 }
 
-// recent and threads read the store through a memory map, where a page
+// A file cut short by something that is not SQLite: a statement that then
+// reads a page past its end fails, through read calls, or faults, through
+// the map; either way the run ends with status 6 and writes nothing.
+TEST(MappedStoreDeathTest, AStoreCutShortEndsTheRunWithStatus6) {
+  for (const Paging paging : {Paging::read, Paging::mapped}) {
+    TempDir home;
+    StoreFixture store = StoreFixture::inHome(home.path());
+    store.exec("PRAGMA journal_mode=WAL; BEGIN");
+    const std::int64_t chat = store.addChat("+15551234567");
+    for (int i = 0; i < 300; ++i) {
+      store.addMessage(chat, {.text = std::string(300, 'a' + i % 26), .date = i});
+    }
+    store.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string sql = "SELECT sum(length(text)) FROM message";
+    EXPECT_EXIT(
+        {
+          Texts::Opened opened = Texts::openAt(store.file().string(), paging);
+          // A first statement maps the file; the messages' pages stay unread.
+          if (!opened.texts || opened.texts->must("SELECT count(*) FROM chat").empty()) {
+            std::_Exit(1);
+          }
+          std::filesystem::resize_file(store.file(), 16384);
+          opened.texts->must(sql);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(6), "")
+        << (paging == Paging::mapped ? "mapped" : "read calls");
+  }
+}
+
+// recent reads the store through a memory map, where a page
 // touched past the end of a file that shrank is a SIGBUS, not an error. So
 // every job runs again and again while another connection keeps adding and
 // deleting messages in the conversations it reads, with auto-vacuum, so that
