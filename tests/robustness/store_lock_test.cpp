@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ class LockedStoreTest : public ::testing::TestWithParam<ReaderLock> {
   }
   std::filesystem::path store() const { return home_ / "Library/Messages/chat.db"; }
   const std::filesystem::path& home() const { return home_.path(); }
+  // Every job started at once under the one lock.
+  std::vector<testing::ToolRun> runAll(const std::vector<std::string>& jobs) const {
+    std::vector<std::function<testing::ToolRun()>> runs;
+    for (const std::string& job : jobs) runs.push_back([this, job] { return runJob(job, request, home()); });
+    return testing::sideBySide(runs);
+  }
 
  private:
   TempDir home_;
@@ -49,8 +56,11 @@ class LockedStoreTest : public ::testing::TestWithParam<ReaderLock> {
 
 TEST_P(LockedStoreTest, HeldPastTheTimeoutEveryJobGivesUpAfterAbout3s) {
   StoreLock lock(store(), GetParam(), 10min);
-  for (const std::string job : {"check", "recent", "threads", "read", "send"}) {
-    const auto run = runJob(job, request, home());
+  const std::vector<std::string> jobs = {"check", "recent", "threads", "read", "send"};
+  const auto runs = runAll(jobs);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const std::string& job = jobs[i];
+    const auto& run = runs[i];
     if (job == "check") {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.out, R"({"access":"unknown_format","sending":"ready"})");
@@ -66,23 +76,33 @@ TEST_P(LockedStoreTest, HeldPastTheTimeoutEveryJobGivesUpAfterAbout3s) {
 }
 
 TEST_P(LockedStoreTest, LetGoAfter1sEveryJobSucceeds) {
-  const std::vector<std::pair<std::string, std::string>> jobs = {
-      {"check", R"({"access":"ready","sending":"ready"})"},
-      {"recent", R"({"people":[]})"},
-      {"threads", ""},
-      {"read", ""},
-      {"send", R"({"confirmed":true,"sent":true})"},
+  // The jobs that only read go together; send comes after them, under a
+  // lock of its own, since the message it records would change their replies.
+  const std::vector<std::vector<std::pair<std::string, std::string>>> rounds = {
+      {
+          {"check", R"({"access":"ready","sending":"ready"})"},
+          {"recent", R"({"people":[]})"},
+          {"threads", ""},
+          {"read", ""},
+      },
+      {{"send", R"({"confirmed":true,"sent":true})"}},
   };
-  for (const auto& [job, reply] : jobs) {
+  for (const auto& jobs : rounds) {
     StoreLock lock(store(), GetParam(), 1s);
-    const auto run = runJob(job, request, home());
-    EXPECT_EQ(run.status, 0) << job;
-    EXPECT_EQ(run.err, "") << job;
-    if (!reply.empty()) {
-      EXPECT_EQ(run.out, reply) << job;
+    std::vector<std::string> names;
+    for (const auto& job : jobs) names.push_back(job.first);
+    const auto runs = runAll(names);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const auto& [job, reply] = jobs[i];
+      const auto& run = runs[i];
+      EXPECT_EQ(run.status, 0) << job;
+      EXPECT_EQ(run.err, "") << job;
+      if (!reply.empty()) {
+        EXPECT_EQ(run.out, reply) << job;
+      }
+      // It did wait for the lock.
+      EXPECT_GE(run.took, 500ms) << job;
     }
-    // It did wait for the lock.
-    EXPECT_GE(run.took, 500ms) << job;
   }
   const auto read = json::parse(runJob("read", request, home()).out);
   EXPECT_EQ(read["messages"][0]["text"], "Are we still on?");

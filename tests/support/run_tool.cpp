@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 extern char** environ;
@@ -22,10 +23,10 @@ struct Pipe {
   int read = -1, write = -1;
   Pipe() {
     int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    // Only the ends the tool is given may reach it.
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    // Only the ends the tool is given may reach it, and no end may reach a
+    // tool that another thread starts meanwhile: a write end held open there
+    // would keep this run's reader waiting for that tool to end.
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     read = fds[0];
     write = fds[1];
   }
@@ -144,6 +145,14 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
     run.status = 128 + WTERMSIG(status);
   }
   return run;
+}
+
+std::vector<ToolRun> sideBySide(const std::vector<std::function<ToolRun()>>& runs) {
+  std::vector<std::future<ToolRun>> started;
+  for (const auto& run : runs) started.push_back(std::async(std::launch::async, run));
+  std::vector<ToolRun> done;
+  for (auto& run : started) done.push_back(run.get());
+  return done;
 }
 
 }  // namespace msgbridge::testing

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,10 @@ inline ToolRun runJob(std::string_view job, std::string_view input,
                       const std::filesystem::path& home, RunOptions options = {}) {
   return runTool({std::string(job)}, input, home, options);
 }
+
+// Starts every run at once, each on a thread of its own, and gives what they
+// did in the given order: runs that each sit out a fixed wait (a lock's
+// time-out, an unconfirmed send) sit it out once between them.
+std::vector<ToolRun> sideBySide(const std::vector<std::function<ToolRun()>>& runs);
 
 }  // namespace msgbridge::testing
