@@ -2,7 +2,9 @@
 // for msgbridge off macOS. It serves the automation socket under a home
 // folder, allows automation, and answers a send event the way Messages would:
 // it records the outgoing message in the home's store, so that the tool can
-// confirm it.
+// confirm it. Like current Messages, it cannot find a chat by a GUID of the
+// form "any;-;..." and answers -1728; the tool then sends to the person
+// ("sendtoparticipant"), which goes to that person's chat of the service.
 //
 //   sample_peer HOME [REQUESTS]   ends after REQUESTS requests, or on SIGTERM
 #include <poll.h>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,38 +70,51 @@ std::int64_t storeNow() {
   return sinceUnix - std::int64_t{978307200} * 1000000000;
 }
 
-// Records an outgoing message in the chat with the GUID, as Messages does
-// when it sends. Gives Messages' error number, or nothing on success.
-std::optional<int> recordSent(const std::string& store, const std::string& chatGuid,
-                              const std::string& text) {
-  Db db(store);
-  auto chat = prepare(db.db, "SELECT ROWID FROM chat WHERE guid = ?1");
-  if (!chat) return -1728;
-  sqlite3_bind_text(chat.get(), 1, chatGuid.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(chat.get()) != SQLITE_ROW) return -1728;  // no such chat
-  const std::int64_t chatId = sqlite3_column_int64(chat.get(), 0);
+// The chat a send goes to, by its GUID or by the person and the service; 0
+// when there is none.
+std::int64_t chatWithGuid(sqlite3* db, const std::string& guid) {
+  if (guid.rfind("any;", 0) == 0) return 0;  // as current Messages does
+  auto chat = prepare(db, "SELECT ROWID FROM chat WHERE guid = ?1");
+  if (!chat) return 0;
+  sqlite3_bind_text(chat.get(), 1, guid.c_str(), -1, SQLITE_TRANSIENT);
+  return sqlite3_step(chat.get()) == SQLITE_ROW ? sqlite3_column_int64(chat.get(), 0) : 0;
+}
 
+std::int64_t chatOfPerson(sqlite3* db, const std::string& handle, const std::string& service) {
+  auto chat = prepare(db,
+                      "SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = ?1"
+                      " AND (service_name IS 'SMS') = (?2 = 'SMS') ORDER BY ROWID DESC LIMIT 1");
+  if (!chat) return 0;
+  sqlite3_bind_text(chat.get(), 1, handle.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(chat.get(), 2, service.c_str(), -1, SQLITE_TRANSIENT);
+  return sqlite3_step(chat.get()) == SQLITE_ROW ? sqlite3_column_int64(chat.get(), 0) : 0;
+}
+
+// Records an outgoing message in the chat, as Messages does when it sends.
+// Gives Messages' error number, or nothing on success.
+std::optional<int> recordSent(sqlite3* db, std::int64_t chatId, const std::string& text) {
+  if (chatId == 0) return -1728;  // no such chat
   static int made = 0;
   const std::int64_t date = storeNow();
   const std::string guid = "sample-peer-" + std::to_string(::getpid()) + "-" +
                            std::to_string(++made) + "-" + std::to_string(date);
-  auto message = prepare(db.db,
+  auto message = prepare(db,
                          "INSERT INTO message (guid, text, date, is_from_me, item_type,"
                          " associated_message_type) VALUES (?1, ?2, ?3, 1, 0, 0)");
-  auto join = prepare(db.db,
+  auto join = prepare(db,
                       "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
                       " VALUES (?1, ?2, ?3)");
   if (!message || !join) return -1708;
-  sqlite3_exec(db.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   sqlite3_bind_text(message.get(), 1, guid.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(message.get(), 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(message.get(), 3, date);
   bool ok = sqlite3_step(message.get()) == SQLITE_DONE;
   sqlite3_bind_int64(join.get(), 1, chatId);
-  sqlite3_bind_int64(join.get(), 2, sqlite3_last_insert_rowid(db.db));
+  sqlite3_bind_int64(join.get(), 2, sqlite3_last_insert_rowid(db));
   sqlite3_bind_int64(join.get(), 3, date);
   ok = ok && sqlite3_step(join.get()) == SQLITE_DONE;
-  sqlite3_exec(db.db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   return ok ? std::nullopt : std::optional<int>(-1708);
 }
 
@@ -106,21 +122,41 @@ json answerTo(const json& request, const std::string& store) {
   const std::string op = request.value("op", "");
   if (op == "permission") return {{"status", 0}};
   if (op != "event") return {{"error", {{"number", -1708}}}};  // not understood
-  // The direct object: the chat's GUID, then the text.
+  // The handler's name, and its parameters: the chat's GUID and the text, or
+  // the handle, the service and the text.
+  std::string handler;
+  std::vector<std::string> values;
   const json event = request.value("event", json::object());
   for (const json& parameter : event.value("parameters", json::array())) {
     if (!parameter.is_object()) continue;
     const json& value = parameter.value("value", json());
-    if (parameter.value("keyword", 0u) == 757935405u && value.is_array() && value.size() == 2 &&
-        value[0].is_string() && value[1].is_string()) {
-      std::printf("sample peer: send to %s: %s\n", value[0].get<std::string>().c_str(),
-                  value[1].get<std::string>().c_str());
-      std::fflush(stdout);
-      if (auto error = recordSent(store, value[0], value[1])) return {{"error", {{"number", *error}}}};
-      return {{"result", nullptr}};
+    const auto keyword = parameter.value("keyword", 0u);
+    if (keyword == 1936613741u && value.is_string()) handler = value;  // "snam"
+    if (keyword == 757935405u && value.is_array()) {                   // "----"
+      for (const json& item : value) {
+        if (item.is_string()) values.push_back(item);
+      }
     }
   }
-  return {{"error", {{"number", -1721}}}};  // wrong number of parameters
+  Db db(store);
+  std::optional<int> error;
+  if (handler == "sendtext" && values.size() == 2) {
+    std::printf("sample peer: send to chat %s: %s\n", values[0].c_str(), values[1].c_str());
+    error = recordSent(db.db, chatWithGuid(db.db, values[0]), values[1]);
+  } else if (handler == "sendtoparticipant" && values.size() == 3) {
+    std::printf("sample peer: send to %s on %s: %s\n", values[0].c_str(), values[1].c_str(),
+                values[2].c_str());
+    error = recordSent(db.db, chatOfPerson(db.db, values[0], values[1]), values[2]);
+  } else {
+    return {{"error", {{"number", -1721}}}};  // wrong handler or number of parameters
+  }
+  std::fflush(stdout);
+  if (error) {
+    std::printf("sample peer: error %d\n", *error);
+    std::fflush(stdout);
+    return {{"error", {{"number", *error}}}};
+  }
+  return {{"result", nullptr}};
 }
 
 // One request per connection: a JSON object and a line feed each way.

@@ -15,13 +15,14 @@ CREATE TABLE chat_message_join (
 CREATE INDEX chat_message_join_idx_message_date_id_chat_id
   ON chat_message_join (chat_id, message_date, message_id);
 
--- Chats: 45 is a one-to-one conversation, 43 a group.
+-- Chats: 45 is a one-to-one conversation, 43 a group. Current Messages
+-- writes GUIDs like chat 5's, by which its scripting may not find the chat.
 INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name) VALUES
   (1, 'iMessage;-;+15551234567', 45, '+15551234567', 'iMessage'),
   (2, 'iMessage;-;grace@example.com', 45, 'grace@example.com', 'iMessage'),
   (3, 'iMessage;+;chat834912345678', 43, 'chat834912345678', 'iMessage'),
   (4, 'iMessage;-;urn:biz:3f1c9a2e', 45, 'urn:biz:3f1c9a2e', 'iMessage'),
-  (5, 'SMS;-;+447700900123', 45, '+447700900123', 'SMS'),
+  (5, 'any;-;+447700900123', 45, '+447700900123', 'SMS'),
   (6, 'SMS;-;12345', 45, '12345', 'SMS');
 
 -- Dates are nanoseconds since 2001-01-01, set relative to now so the demo stays recent.

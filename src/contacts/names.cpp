@@ -1,6 +1,6 @@
 #include "contacts/names.h"
 
-#include <semaphore>
+#include "platform/semaphore.h"
 
 namespace msgbridge {
 
@@ -13,12 +13,12 @@ Names::Names(Asking ask, platform::ContactsService& contacts, std::chrono::milli
     // The completion may run on another thread after the wait has given up,
     // even after this object is gone, so it shares the semaphore's ownership
     // and touches nothing else.
-    auto answered = std::make_shared<std::counting_semaphore<>>(0);
+    auto answered = std::make_shared<platform::Semaphore>();
     // A temporary connection, gone once the request is made; the one kept
     // is made afresh when access is authorised.
     contacts_.connect()->requestAccess([answered] { answered->release(); });
     // Timing out is no failure: the status read below decides either way.
-    (void)answered->try_acquire_for(wait);
+    (void)answered->tryAcquireFor(wait);
     status = contacts_.authorizationStatus();
   }
   if (status == authorization::authorized) store_ = contacts_.connect();

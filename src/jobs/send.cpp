@@ -41,6 +41,12 @@ std::string confirmationSql() {
          " AND m.is_from_me = 1 AND m.ROWID > ?2 LIMIT 1";
 }
 
+// The chat's service, as the store names it. Not part of the layout test:
+// a store without the column would then end every job with status 6, where
+// only a send that needs a second try reads it, and then goes through
+// iMessage.
+constexpr std::string_view serviceSql = "SELECT service_name FROM chat WHERE guid = ?1 LIMIT 1";
+
 struct Outgoing {
   std::string handle;  // as given: it must match the chat's identifier exactly
   std::string words;   // trimmed
@@ -71,6 +77,12 @@ std::int64_t baseline(const Texts& store) {
   return highest != nullptr ? *highest : 0;
 }
 
+// A statement that fails, no row, or a name that is no text: iMessage.
+Service chatService(const Texts& store, const std::string& chat) {
+  std::optional<Rows> rows = store.rows(serviceSql, {chat});
+  return serviceNamed(rows && !rows->empty() ? column<std::string>(rows->front(), 0) : nullptr);
+}
+
 // Watches the store for the sent message. A statement that fails (the store
 // locked past its time-out, say) only means this attempt saw nothing.
 bool confirmed(const Texts& store, const std::string& handle, std::int64_t since) {
@@ -91,7 +103,9 @@ void sendJob(const Request& in) {
   const std::string chat = chatGuid(store, outgoing.handle);
   // Taken before the hand-over, so that the sent message is newer than it.
   const std::int64_t before = baseline(store);
-  send(outgoing.words, chat);
+  send(outgoing.words, Recipient{.chat = chat,
+                                 .handle = outgoing.handle,
+                                 .service = [&] { return chatService(store, chat); }});
   answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before)}});
 }
 

@@ -9,6 +9,9 @@ namespace {
 
 // Messages' error number for "not permitted to send Apple Events".
 constexpr std::int64_t automationRefused = -1743;
+// The error number for a reference to nothing (errAENoSuchObject): Messages
+// has no chat with that id, and the handler stopped before sending.
+constexpr std::int64_t noSuchObject = -1728;
 
 // The event asks the system to choose its return ID and joins no transaction.
 constexpr std::int16_t anyReturnID = -1;
@@ -31,6 +34,26 @@ AppleEvent sendEvent(std::string_view words, std::string_view toChat) {
   };
 }
 
+Service serviceNamed(const std::string* serviceName) {
+  return serviceName != nullptr && *serviceName == "SMS" ? Service::sms : Service::iMessage;
+}
+
+AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service) {
+  // As "sendtoparticipant(theHandle, theService, theWords)" takes them.
+  const std::string serviceName = service == Service::sms ? "SMS" : "iMessage";
+  return AppleEvent{
+      .eventClass = fourCharCode("ascr"),
+      .eventID = fourCharCode("psbr"),
+      .returnID = anyReturnID,
+      .transactionID = noTransaction,
+      .parameters = {
+          {fourCharCode("snam"), std::string("sendtoparticipant")},
+          {fourCharCode("----"),
+           std::vector<std::string>{std::string(handle), serviceName, std::string(words)}},
+      },
+  };
+}
+
 std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error) {
   if (!error) return std::nullopt;
   // Only the exact refusal number means "not permitted"; an error without a
@@ -39,10 +62,16 @@ std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& erro
   return Stop::sendFailed;
 }
 
-void send(std::string_view words, std::string_view toChat) {
-  std::optional<Stop> failure =
-      sendFailure(platform::runScriptEvent(handlerSource, sendEvent(words, toChat)));
-  if (failure) stop(*failure);
+void send(std::string_view words, const Recipient& to) {
+  std::optional<platform::ScriptError> error =
+      platform::runScriptEvent(handlerSource, sendEvent(words, to.chat));
+  // Current Messages does not always find a chat by the GUID its own store
+  // holds. Nothing was sent then, so one more try cannot send twice.
+  if (error && error->number == noSuchObject) {
+    error = platform::runScriptEvent(participantHandlerSource,
+                                     participantEvent(words, to.handle, to.service()));
+  }
+  if (std::optional<Stop> failure = sendFailure(error)) stop(*failure);
 }
 
 }  // namespace msgbridge

@@ -45,19 +45,25 @@ MessageSpec said(const std::string& text, std::int64_t date, From from = From::t
   return message;
 }
 
-using testing::sendOf;
+using testing::HandlerCall;
+using testing::handlerCallOf;
 
 enum class Peer { present, absent };
 
+const std::string sentAnswer = R"({"result":null})";
+const std::string noSuchChat = R"({"error":{"number":-1728}})";
+
 // A home folder with a Messages store and a peer playing Messages. When
-// asked to send, the peer gives its answer and, as Messages does, records
-// the outgoing message through its own connection: by default in the chat
-// the text was sent to, or as the test's onSend says.
+// asked to send, the peer gives its answer and, when that says sent, records
+// the outgoing message through its own connection, as Messages does: by
+// default in the chat the text was sent to (for a send to the person, the
+// latest one-to-one chat made with the handle), or as the test's onSend
+// says. The second handler, the send to the person, gets participantAnswer.
 class MessagesHome {
  public:
   using OnSend = std::function<void(MessagesHome&, std::int64_t chat, const std::string& text)>;
 
-  explicit MessagesHome(std::string answer = R"({"result":null})", Peer peer = Peer::present)
+  explicit MessagesHome(std::string answer = sentAnswer, Peer peer = Peer::present)
       : answer_(std::move(answer)) {
     if (peer == Peer::present) {
       peer_.emplace(home_.path(), [this](const json& request) { return respond(request); });
@@ -73,7 +79,9 @@ class MessagesHome {
   }
   std::int64_t chat(const std::string& guid, const std::string& identifier = person,
                     std::int64_t style = 45) {
-    return chats_[guid] = store().addChat(identifier, style, guid);
+    const std::int64_t made = store().addChat(identifier, style, guid);
+    if (style == 45) people_[identifier] = made;
+    return chats_[guid] = made;
   }
   std::int64_t message(std::int64_t chat, const MessageSpec& said) {
     return store().addMessage(chat, said);
@@ -88,6 +96,16 @@ class MessagesHome {
     return testing::sendsTo(*peer_);
   }
   std::size_t requests() const { return peer_ ? peer_->requests().size() : 0; }
+  // Every handler call the peer was asked for, in order.
+  std::vector<HandlerCall> calls() const {
+    std::vector<HandlerCall> all;
+    for (const json& request : peer_ ? peer_->requests() : std::vector<json>{}) {
+      if (auto call = handlerCallOf(request)) all.push_back(*call);
+    }
+    return all;
+  }
+
+  std::string participantAnswer = sentAnswer;
 
   OnSend onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
     home.message(chat, said(text, 900000000000000000, From::me));
@@ -95,21 +113,26 @@ class MessagesHome {
 
  private:
   std::optional<std::string> respond(const json& request) {
-    auto event = sendOf(request);
-    if (!event) return R"({"status":0})";
-    auto chat = chats_.find(event->first);
-    if (chat == chats_.end()) {
-      ADD_FAILURE() << "sent to a chat the store does not have: " << event->first;
-    } else if (onSend) {
-      onSend(*this, chat->second, event->second);
+    auto call = handlerCallOf(request);
+    if (!call) return R"({"status":0})";
+    const bool toChat = call->handler == "sendtext";
+    const std::string& answer = toChat ? answer_ : participantAnswer;
+    const auto& known = toChat ? chats_ : people_;
+    auto chat = known.find(call->parameters.at(0));
+    if (chat == known.end()) {
+      ADD_FAILURE() << "sent to a chat or person the store does not have: "
+                    << call->parameters.at(0);
+    } else if (onSend && answer == sentAnswer) {
+      onSend(*this, chat->second, call->parameters.back());
     }
-    return answer_;
+    return answer;
   }
 
   TempDir home_;
   std::string answer_;
   std::optional<StoreFixture> store_;
-  std::map<std::string, std::int64_t> chats_;
+  std::map<std::string, std::int64_t> chats_;   // by GUID
+  std::map<std::string, std::int64_t> people_;  // the latest one-to-one chat, by identifier
   std::optional<TestPeer> peer_;  // last: it serves until everything else is in place
 };
 
@@ -212,6 +235,42 @@ TEST(SendTest, AnEmptyMessageTableGivesABaselineOfZero) {
   MessagesHome home;
   home.store().link(home.chat(personChat), 999, 100);
   expectReply(home.send(request(person, "hello")), confirmedReply);
+}
+
+// Current Messages may not find a chat by the GUID its store holds: the
+// text then goes to the person, on the service the store names for the chat.
+TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsService) {
+  struct Case {
+    const char* name;
+    std::string serviceName;  // SQL; empty: the store has no such column
+    std::string service;
+  };
+  const std::vector<Case> cases = {
+      {"SMS", "'SMS'", "SMS"},
+      {"iMessage", "'iMessage'", "iMessage"},
+      {"another service", "'RCS'", "iMessage"},
+      {"another spelling", "'sms'", "iMessage"},
+      {"no name", "NULL", "iMessage"},
+      {"a number", "1", "iMessage"},
+      {"no such column", "", "iMessage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessagesHome home(noSuchChat);
+    std::string schema(testing::storeSchema);
+    if (c.serviceName.empty()) schema.replace(schema.find("service_name TEXT, "), 19, "");
+    home.store(schema);
+    const std::string guid = "any;-;" + person;
+    home.message(home.chat(guid), said("hi", 100));
+    if (!c.serviceName.empty()) {
+      home.store().exec("UPDATE chat SET service_name = " + c.serviceName);
+    }
+
+    expectReply(home.send(request(person, " hello\n")), confirmedReply);
+    EXPECT_EQ(home.calls(), (std::vector<HandlerCall>{{"sendtext", {guid, "hello"}},
+                                                      {"sendtoparticipant",
+                                                       {person, c.service, "hello"}}}));
+  }
 }
 
 // Watches the whole window, about 6 s.
@@ -371,27 +430,32 @@ TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
 }
 
 TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
+  const std::string refused = R"({"error":{"number":-1743}})";
   struct Case {
     const char* name;
     std::string answer;
+    std::string participantAnswer;  // for a second try
     Peer peer;
     int status;
+    std::size_t requests;
   };
   const std::vector<Case> cases = {
-      {"refused", R"({"error":{"number":-1743}})", Peer::present, 7},
-      {"other error", R"({"error":{"number":-1700}})", Peer::present, 9},
-      {"error without number", R"({"error":{}})", Peer::present, 9},
-      {"no peer", "", Peer::absent, 9},
+      {"refused", refused, sentAnswer, Peer::present, 7, 1},
+      {"other error", R"({"error":{"number":-1700}})", sentAnswer, Peer::present, 9, 1},
+      {"error without number", R"({"error":{}})", sentAnswer, Peer::present, 9, 1},
+      {"no such chat, nor person", noSuchChat, noSuchChat, Peer::present, 9, 2},
+      {"no such chat, then refused", noSuchChat, refused, Peer::present, 7, 2},
+      {"no peer", "", "", Peer::absent, 9, 0},
   };
   for (const Case& c : cases) {
     MessagesHome home(c.answer, c.peer);
+    home.participantAnswer = c.participantAnswer;
     home.message(home.chat(personChat), said("hi", 100));
-    home.onSend = nullptr;  // Messages records nothing
     auto run = home.send(request(person, "hello"));
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(home.requests(), c.peer == Peer::present ? 1u : 0u) << c.name;
+    EXPECT_EQ(home.requests(), c.requests) << c.name;
   }
 }
 

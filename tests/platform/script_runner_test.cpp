@@ -25,12 +25,16 @@ struct Ended {
 [[noreturn]] void throwEnding(int status) { throw Ended{status}; }
 
 // Runs send in this process and gives the status it ended the run with, or 0
-// when it returned.
-int sendStatus(std::string_view words, std::string_view toChat) {
+// when it returned. The person's handle and the chat's service are fixed;
+// `servicesAsked` counts how often the service was asked for.
+int sendStatus(std::string_view words, std::string_view toChat, int* servicesAsked = nullptr) {
   replaceEnding(throwEnding);
   int status = 0;
   try {
-    send(words, toChat);
+    send(words, Recipient{.chat = toChat, .handle = "+15551234567", .service = [=] {
+                            if (servicesAsked != nullptr) ++*servicesAsked;
+                            return Service::sms;
+                          }});
   } catch (const Ended& ended) {
     status = ended.status;
   }
@@ -114,6 +118,54 @@ TEST(ScriptRunnerTest, TheAnswerDecidesTheStatus) {
     TestPeer peer(home.path(), [&](const nlohmann::json&) { return c.answer; });
     EXPECT_EQ(sendStatus("hi", "chat"), c.status) << c.name;
     EXPECT_EQ(peer.requests().size(), 1u) << c.name;
+  }
+}
+
+// Only "no such chat" from the first handler brings the second, once; the
+// last answer decides the status.
+TEST(ScriptRunnerTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
+  const std::string ok = R"({"result":null})";
+  const std::string noSuchChat = R"({"error":{"number":-1728}})";
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::string>> answers;  // the first handler's, then the second's
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the first succeeds", {ok}, 0},
+      {"no such chat, then sent", {noSuchChat, ok}, 0},
+      {"no such chat twice", {noSuchChat, noSuchChat}, 9},
+      {"no such chat, then refused", {noSuchChat, R"({"error":{"number":-1743}})"}, 7},
+      {"no such chat, then another error", {noSuchChat, R"({"error":{"number":-1719}})"}, 9},
+      {"no such chat, then no answer", {noSuchChat, std::nullopt}, 9},
+      {"refused", {R"({"error":{"number":-1743}})"}, 7},
+      {"another error", {R"({"error":{"number":-1700}})"}, 9},
+      {"no such chat, as text", {R"({"error":{"number":"-1728"}})"}, 9},
+      {"no number", {R"({"error":{"message":"Can't get chat id"}})"}, 9},
+      {"no answer", {std::nullopt}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    testing::ScopedEnv at("HOME", home.path().string());
+    std::size_t asked = 0;
+    TestPeer peer(home.path(), [&](const nlohmann::json&) {
+      return asked < c.answers.size() ? c.answers[asked++] : std::optional<std::string>(ok);
+    });
+    int servicesAsked = 0;
+    EXPECT_EQ(sendStatus("hi", "any;-;+15551234567", &servicesAsked), c.status);
+
+    const auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), c.answers.size());
+    EXPECT_EQ(requests[0]["source"], std::string(handlerSource));
+    EXPECT_EQ(servicesAsked, requests.size() == 2 ? 1 : 0) << "read for a second try only";
+    if (requests.size() == 2) {
+      EXPECT_EQ(requests[1], nlohmann::json::parse(R"({"op":"event",
+          "source":)" + nlohmann::json(std::string(participantHandlerSource)).dump() + R"(,
+          "event":{"eventClass":1634952050,"eventID":1886610034,"returnID":-1,"transactionID":0,
+            "parameters":[{"keyword":1936613741,"value":"sendtoparticipant"},
+                          {"keyword":757935405,"value":["+15551234567","SMS","hi"]}]}})"));
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace msgbridge {
@@ -36,12 +38,56 @@ TEST(SendEventTest, PassesBothTextsOnUnchanged) {
   }
 }
 
-TEST(SendEventTest, TheHandlerSourceIsFixed) {
+TEST(SendEventTest, TheHandlerSourcesAreFixed) {
   EXPECT_EQ(handlerSource,
             "on sendtext(theChat, theWords)\n"
             "  tell application \"Messages\" to send theWords to chat id theChat\n"
             "end sendtext");
   EXPECT_EQ(handlerSource.size(), 109u);
+  EXPECT_EQ(participantHandlerSource,
+            "on sendtoparticipant(theHandle, theService, theWords)\n"
+            "  tell application \"Messages\"\n"
+            "    if theService is \"SMS\" then\n"
+            "      set theAccount to first account whose service type is SMS\n"
+            "    else\n"
+            "      set theAccount to first account whose service type is iMessage\n"
+            "    end if\n"
+            "    send theWords to participant theHandle of theAccount\n"
+            "  end tell\n"
+            "end sendtoparticipant");
+}
+
+TEST(SendEventTest, TheSecondTryCallsItsHandlerWithTheHandleTheServiceThenTheText) {
+  const struct {
+    Service service;
+    const char* name;
+  } cases[] = {{Service::iMessage, "iMessage"}, {Service::sms, "SMS"}};
+  for (const auto& c : cases) {
+    AppleEvent event = participantEvent("say \"end sendtoparticipant\"", "+15551234567", c.service);
+    EXPECT_EQ(event.eventClass, 1634952050u);  // "ascr"
+    EXPECT_EQ(event.eventID, 1886610034u);     // "psbr"
+    EXPECT_EQ(event.returnID, -1);
+    EXPECT_EQ(event.transactionID, 0);
+    ASSERT_EQ(event.parameters.size(), 2u);
+    EXPECT_EQ(event.parameters[0].keyword, 1936613741u);  // "snam"
+    EXPECT_EQ(event.parameters[0].value, Parameter(std::string("sendtoparticipant")));
+    EXPECT_EQ(event.parameters[1].keyword, 757935405u);  // "----"
+    EXPECT_EQ(event.parameters[1].value,
+              Parameter(std::vector<std::string>{"+15551234567", c.name,
+                                                 "say \"end sendtoparticipant\""}));
+  }
+}
+
+TEST(SendEventTest, OnlyTheStoresSMSServiceGoesThroughSMS) {
+  const std::vector<std::pair<std::optional<std::string>, Service>> cases = {
+      {"SMS", Service::sms},          {"iMessage", Service::iMessage},
+      {"sms", Service::iMessage},     {"RCS", Service::iMessage},
+      {"SMS ", Service::iMessage},    {"", Service::iMessage},
+      {std::nullopt, Service::iMessage},
+  };
+  for (const auto& [name, service] : cases) {
+    EXPECT_EQ(serviceNamed(name ? &*name : nullptr), service) << name.value_or("(none)");
+  }
 }
 
 TEST(SendFailureTest, OnlyTheRefusalNumberMeansRefused) {

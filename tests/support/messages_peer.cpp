@@ -12,8 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-void recordOutgoing(const std::filesystem::path& store, const std::string& guid,
-                    const std::string& text) {
+// The chat the message goes to: `chatSql` gives its ROWID from parameter 1.
+void recordOutgoing(const std::filesystem::path& store, std::string_view chatSql,
+                    const std::string& chat, const std::string& text) {
   const std::int64_t now = storeTimeNow();
   sqlite3* db = nullptr;
   sqlite3_stmt* insert = nullptr;
@@ -31,13 +32,12 @@ void recordOutgoing(const std::filesystem::path& store, const std::string& guid,
   }
   sqlite3_finalize(insert);
   insert = nullptr;
-  done = done && sqlite3_prepare_v2(db,
-                                    "INSERT INTO chat_message_join (chat_id, message_id,"
-                                    " message_date) SELECT ROWID, last_insert_rowid(), ?2"
-                                    " FROM chat WHERE guid = ?1",
-                                    -1, &insert, nullptr) == SQLITE_OK;
+  const std::string join = "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
+                           " SELECT ROWID, last_insert_rowid(), ?2 FROM chat WHERE ROWID = (" +
+                           std::string(chatSql) + ")";
+  done = done && sqlite3_prepare_v2(db, join.c_str(), -1, &insert, nullptr) == SQLITE_OK;
   if (done) {
-    sqlite3_bind_text(insert, 1, guid.c_str(), static_cast<int>(guid.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 1, chat.c_str(), static_cast<int>(chat.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert, 2, now);
     done = sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(db) == 1;
   }
@@ -57,8 +57,17 @@ MessagesPeer::MessagesPeer(const std::filesystem::path& home, OnSend onSend, std
         if (request.is_object() && request.value("op", "") == "permission") {
           return R"({"status":0})";
         }
-        if (auto sent = sendOf(request); sent && onSend_ == OnSend::recordOutgoing) {
-          recordOutgoing(store_, sent->first, sent->second);
+        auto call = handlerCallOf(request);
+        if (call && onSend_ == OnSend::recordOutgoing) {
+          if (auto sent = sendOf(request)) {
+            recordOutgoing(store_, "SELECT ROWID FROM chat WHERE guid = ?1", sent->first,
+                           sent->second);
+          } else if (call->handler == "sendtoparticipant" && call->parameters.size() == 3) {
+            recordOutgoing(store_,
+                           "SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = ?1"
+                           " ORDER BY ROWID DESC LIMIT 1",
+                           call->parameters[0], call->parameters[2]);
+          }
         }
         return answer_;
       }) {}
@@ -75,14 +84,21 @@ std::vector<std::pair<std::string, std::string>> sendsTo(const TestPeer& peer) {
   return all;
 }
 
-std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request) {
+std::optional<HandlerCall> handlerCallOf(const nlohmann::json& request) {
   try {
     if (request.at("op") != "event") return std::nullopt;
-    const nlohmann::json& list = request.at("event").at("parameters").at(1).at("value");
-    return std::pair{list.at(0).get<std::string>(), list.at(1).get<std::string>()};
+    const nlohmann::json& parameters = request.at("event").at("parameters");
+    return HandlerCall{parameters.at(0).at("value").get<std::string>(),
+                       parameters.at(1).at("value").get<std::vector<std::string>>()};
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request) {
+  std::optional<HandlerCall> call = handlerCallOf(request);
+  if (!call || call->handler != "sendtext" || call->parameters.size() != 2) return std::nullopt;
+  return std::pair{call->parameters[0], call->parameters[1]};
 }
 
 }  // namespace msgbridge::testing

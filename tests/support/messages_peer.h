@@ -19,7 +19,19 @@ enum class OnSend {
   recordOutgoing,  // as Messages does: an outgoing message in the chat sent to
 };
 
-// The chat GUID and the text of a send event; nothing for any other request.
+// A handler event as the peer got it: the handler's name and its
+// parameters, in order.
+struct HandlerCall {
+  std::string handler;
+  std::vector<std::string> parameters;
+  bool operator==(const HandlerCall&) const = default;
+};
+
+// The handler call of an event request; nothing for any other request.
+std::optional<HandlerCall> handlerCallOf(const nlohmann::json& request);
+
+// The chat GUID and the text of a send event to a chat ("sendtext");
+// nothing for any other request.
 std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request);
 
 // The sends a peer was asked for so far: the chat's GUID and the text.
@@ -28,7 +40,9 @@ std::vector<std::pair<std::string, std::string>> sendsTo(const TestPeer& peer);
 // An automation peer playing Messages for the send and check jobs: permission
 // probes are answered "permitted", send events with the given answer. With
 // recordOutgoing it writes, through a connection of its own, an outgoing
-// ordinary message to the chat whose GUID the event names, dated now.
+// ordinary message dated now: to the chat whose GUID a "sendtext" event
+// names, or for a "sendtoparticipant" event to the newest one-to-one chat
+// with the handle.
 class MessagesPeer {
  public:
   explicit MessagesPeer(const std::filesystem::path& home, OnSend onSend = OnSend::recordOutgoing,

@@ -69,7 +69,8 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
 
   std::vector<std::string> argv_strings = options.prefix;
-  argv_strings.push_back(MSGBRIDGE_TOOL);
+  const std::string tool = options.tool.empty() ? MSGBRIDGE_TOOL : options.tool.string();
+  argv_strings.push_back(tool);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : argv_strings) argv.push_back(arg.data());
@@ -86,7 +87,7 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   closeFd(in.read);
   closeFd(out.write);
   closeFd(err.write);
-  if (spawned != 0) throw std::runtime_error("cannot start " MSGBRIDGE_TOOL);
+  if (spawned != 0) throw std::runtime_error("cannot start " + tool);
 
   ToolRun run;
   std::size_t written = 0;

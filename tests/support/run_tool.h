@@ -28,10 +28,12 @@ struct RunOptions {
   // A program the tool runs under, with its options (valgrind, say); its
   // path must be absolute. Empty: the tool runs by itself.
   std::vector<std::string> prefix;
+  // The executable to run; empty: the msgbridge of this build.
+  std::filesystem::path tool;
 };
 
-// Runs the built msgbridge with the arguments, HOME set to the home folder
-// and the input on standard input.
+// Runs the built msgbridge (or options.tool) with the arguments, the home
+// folder as HOME and CFFIXED_USER_HOME, and the input on standard input.
 ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
                 const std::filesystem::path& home, RunOptions options = {});
 

@@ -1,4 +1,5 @@
-// Declarations of the Foundation interface that src/platform/apple uses,
+// Declarations of the Foundation interface that src/platform/apple and the
+// macOS-only tests (tests/platform/apple) use,
 // written from Apple's public documentation so that those sources can be
 // type-checked where macOS is not at hand. Not a copy of any Apple header:
 // only what the sources use is declared, with the documented names, types
@@ -115,10 +116,12 @@ FOUNDATION_EXPORT NSString* NSHomeDirectory(void);
 @end
 
 // NSAppleScript.h
+FOUNDATION_EXPORT NSString* const NSAppleScriptErrorMessage;
 FOUNDATION_EXPORT NSString* const NSAppleScriptErrorNumber;
 
 @interface NSAppleScript : NSObject
 - (nullable instancetype)initWithSource:(NSString*)source;
+- (BOOL)compileAndReturnError:(NSDictionary<NSString*, id>* _Nullable* _Nullable)errorInfo;
 - (nullable NSAppleEventDescriptor*)
     executeAppleEvent:(NSAppleEventDescriptor*)event
                 error:(NSDictionary<NSString*, id>* _Nullable* _Nullable)errorInfo;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+namespace msgbridge::testing {
+
+// Installs this build into the prefix, as `cmake --install BUILD --prefix
+// PREFIX` does, and gives the installed tool's path. Throws when the
+// install fails.
+std::filesystem::path installInto(const std::filesystem::path& prefix);
+
+}  // namespace msgbridge::testing
