@@ -1,4 +1,5 @@
 #pragma once
+// Leaf: includes nothing of the project, and its source only other leaves.
 
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@ using Reply = nlohmann::json;
 
 // The reply as compact JSON with no line break after it, or nothing when it
 // cannot be written (a text that is not UTF-8).
-std::optional<std::string> serialise(const Reply& reply);
+[[nodiscard]] std::optional<std::string> serialise(const Reply& reply);
 
 // Writes the reply to standard output and ends the run with status 0; with
 // status 1 and nothing written when it cannot be serialised, and with status 1

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/json_integer.h"
 #include "app/stop.h"
 #include "text/characters.h"
+#include "text/json_integer.h"
 #include "text/unicode.h"
 
 namespace msgbridge {

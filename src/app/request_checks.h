@@ -14,7 +14,7 @@ namespace msgbridge {
 // number characters and otherwise only "+-() ". At most 254 characters.
 // Characters are grapheme clusters; a number is a cluster whose first scalar
 // has a Unicode numeric type.
-bool looksLikeAPerson(std::string_view handle);
+[[nodiscard]] bool looksLikeAPerson(std::string_view handle);
 
 // The request's "handles": 1 to 60 texts that all look like a person, in
 // request order, duplicates kept. Anything else ends the run with badInput.

@@ -42,11 +42,11 @@ class ContactStore {
 
   // The contacts with this e-mail address, in the store's order; nothing when
   // the search fails.
-  virtual std::optional<Contacts> matchingEmailAddress(const std::string& address) = 0;
+  [[nodiscard]] virtual std::optional<Contacts> matchingEmailAddress(const std::string& address) = 0;
 
   // The contacts with this phone number, the number made from the unchanged
   // handle text; in the store's order; nothing when the search fails.
-  virtual std::optional<Contacts> matchingPhoneNumber(const std::string& number) = 0;
+  [[nodiscard]] virtual std::optional<Contacts> matchingPhoneNumber(const std::string& number) = 0;
 };
 
 // The platform's contacts service.
@@ -61,7 +61,7 @@ class ContactsService {
   virtual std::unique_ptr<ContactStore> connect() = 0;
 
   // The contact's full name, or nothing.
-  virtual std::optional<std::string> fullName(const Contact& contact) = 0;
+  [[nodiscard]] virtual std::optional<std::string> fullName(const Contact& contact) = 0;
 };
 
 // The platform's own contacts service, alive until the process ends.

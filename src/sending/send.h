@@ -55,7 +55,7 @@ AppleEvent participantEvent(std::string_view words, std::string_view handle, Ser
 // What a script error means for the run: messagesRefused for error number
 // -1743 (automation not permitted), sendFailed for any other error;
 // nothing when there was no error.
-std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error);
+[[nodiscard]] std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error);
 
 // Where a text goes: the chat, by its GUID; should Messages not find the
 // chat by it, the person with the handle on the chat's service.

@@ -59,7 +59,7 @@ Walk walkFor(const Texts& texts);
 // the select list's columns; nothing when a row it visits has a join date
 // that is not its message date (as integers), or a statement fails: the
 // conversation statement must answer then.
-std::optional<Rows> latestThroughChats(const Texts& texts, const LatestStatements& statements,
+[[nodiscard]] std::optional<Rows> latestThroughChats(const Texts& texts, const LatestStatements& statements,
                                        const std::string& handle, std::int64_t count);
 
 // The count latest ordinary messages of the handle's one-to-one chats,

@@ -1,4 +1,5 @@
 #pragma once
+// Leaf: includes nothing of the project, and its source only other leaves.
 
 #include <array>
 #include <span>

@@ -34,9 +34,9 @@ class Texts {
   struct Opened;
 
   // Opens the store under the home directory and tests its layout. Never ends the run.
-  static Opened open(Paging paging = Paging::read);
+  [[nodiscard]] static Opened open(Paging paging = Paging::read);
   // The same for a store at any path.
-  static Opened openAt(const std::string& path, Paging paging = Paging::read);
+  [[nodiscard]] static Opened openAt(const std::string& path, Paging paging = Paging::read);
   // Opens the store; on any outcome but ready ends the run with needsAccess,
   // noMessages or unknownFormat.
   static Texts ready(Paging paging = Paging::read);
@@ -44,7 +44,7 @@ class Texts {
   // Runs one statement with positional arguments (the first fills ?1) and
   // gives every row, or nothing when preparing, binding or any step fails.
   // Each call prepares and finalises its own statement.
-  std::optional<Rows> rows(std::string_view sql, const Args& args = {}) const;
+  [[nodiscard]] std::optional<Rows> rows(std::string_view sql, const Args& args = {}) const;
   // As rows, but a failing statement ends the run with unknownFormat.
   Rows must(std::string_view sql, const Args& args = {}) const;
 

@@ -1,4 +1,5 @@
 #pragma once
+// Leaf: includes nothing of the project, and its source only other leaves.
 
 #include <cstddef>
 #include <memory>
@@ -27,7 +28,7 @@ class Characters {
   ~Characters();
 
   // The next character, or nothing once the whole text has been walked.
-  std::optional<std::string_view> next();
+  [[nodiscard]] std::optional<std::string_view> next();
 
  private:
   struct Icu;

@@ -14,6 +14,6 @@ NSString* _Nullable toNSString(std::string_view text);
 
 // The string's UTF-8 form, up to its first zero character; nothing when it
 // has none.
-std::optional<std::string> fromNSString(NSString* _Nonnull string);
+[[nodiscard]] std::optional<std::string> fromNSString(NSString* _Nonnull string);
 
 }  // namespace msgbridge::platform

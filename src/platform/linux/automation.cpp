@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "app/json_integer.h"
 #include "platform/linux/peer.h"
+#include "text/json_integer.h"
 
 namespace msgbridge::platform {
 namespace {

@@ -28,7 +28,7 @@ class PhoneLibrary {
 
   // Loads the module at the path; nothing when it cannot be loaded, lacks
   // a function or answers another interface version.
-  static std::optional<PhoneLibrary> load(const std::filesystem::path& module);
+  [[nodiscard]] static std::optional<PhoneLibrary> load(const std::filesystem::path& module);
 
   // The module beside the running executable, loaded on the first call;
   // null, then and later, when it cannot be loaded.
@@ -36,7 +36,7 @@ class PhoneLibrary {
 
   // What the text means when read in the region ("" for none); nothing
   // when it means no number.
-  std::optional<PhoneMeaning> meaning(std::string_view text, const std::string& region) const;
+  [[nodiscard]] std::optional<PhoneMeaning> meaning(std::string_view text, const std::string& region) const;
 
  private:
   explicit PhoneLibrary(msgbridge_phone_meaning_fn meaning) : meaning_(meaning) {}

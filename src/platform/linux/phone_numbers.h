@@ -86,10 +86,10 @@ class PhoneIndex {
   static Spelled spelled(std::string_view text);
   // The last four digits as a number, or nothing when the spelling does
   // not show them.
-  static std::optional<int> ending(const Spelled& spelled);
+  [[nodiscard]] static std::optional<int> ending(const Spelled& spelled);
 
   // Whether the spellings alone tell that the numbers are the same or not.
-  std::optional<bool> sameBySpelling(const Spelled& a, const Spelled& b) const;
+  [[nodiscard]] std::optional<bool> sameBySpelling(const Spelled& a, const Spelled& b) const;
   // The filed numbers that may be the same as one so spelled, in order.
   std::vector<std::size_t> candidates(const Spelled& spelled) const;
   const PhoneLibrary* library() const;
