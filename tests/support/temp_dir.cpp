@@ -2,11 +2,19 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace msgbridge::testing {
+namespace {
+
+bool (*testFailing)() = nullptr;
+
+}  // namespace
+
+void TempDir::keepWhen(bool (*failing)()) { testFailing = failing; }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "msgbridge-test-XXXXXX").string();
@@ -15,6 +23,10 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (testFailing != nullptr && testFailing()) {
+    std::fprintf(stderr, "kept for a look: %s\n", path_.c_str());
+    return;
+  }
   std::error_code ignored;
   // Tests may leave folders without permissions; give them back first.
   for (auto it = std::filesystem::recursive_directory_iterator(
