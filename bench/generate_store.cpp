@@ -52,7 +52,11 @@ constexpr std::int64_t oneToOneStyle = 45;
 
 // ---------------------------------------------------------------------------
 // Randomness of our own: std's distributions differ between standard
-// libraries, and a seed must give the same store everywhere.
+// libraries, and a seed must give the same store everywhere. For the same
+// reason each draw is a statement of its own: the order in which a compiler
+// evaluates a call's arguments or the operands of + is its own to choose.
+// Where one value is drawn in parts, the last part is drawn first, the order
+// the stores made so far were drawn in.
 
 std::uint64_t scramble(std::uint64_t z) {  // a bijection on 64 bits
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -416,6 +420,7 @@ class Generator {
   void phase(const char* what, Clock::time_point since) const;
 
   std::string newPhone(Kind kind);
+  std::string randomHex(int groups);
   std::string text(std::size_t words);
   std::size_t addPerson(Kind kind);
 
@@ -437,9 +442,12 @@ std::string Generator::newPhone(Kind kind) {
     switch (kind) {
       case Kind::usPhone:
       case Kind::usNational: {
+        // The last part first: see Random.
+        const int line = static_cast<int>(random_.below(10000));
+        const int exchange = static_cast<int>(random_.between(200, 999));
+        const int area = static_cast<int>(random_.between(201, 989));
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%03d%03d%04d", static_cast<int>(random_.between(201, 989)),
-                      static_cast<int>(random_.between(200, 999)), static_cast<int>(random_.below(10000)));
+        std::snprintf(digits, sizeof digits, "%03d%03d%04d", area, exchange, line);
         id = (kind == Kind::usPhone ? "+1" : "") + std::string(digits);
         break;
       }
@@ -460,6 +468,13 @@ std::string Generator::newPhone(Kind kind) {
   }
 }
 
+// Groups of 16 hexadecimal digits, each drawn in front of those before it.
+std::string Generator::randomHex(int groups) {
+  std::string digits;
+  for (int i = 0; i < groups; ++i) digits = hex(random_.next(), 16) + digits;
+  return digits;
+}
+
 std::size_t Generator::addPerson(Kind kind) {
   Person p;
   p.kind = kind;
@@ -468,9 +483,12 @@ std::size_t Generator::addPerson(Kind kind) {
   switch (kind) {
     case Kind::email:
       for (int n = 0;; ++n) {
-        p.id = mailPart(p.first) + (random_.chance(0.5) ? "." : "") + mailPart(p.last) +
-               (n > 0 || random_.chance(0.3) ? std::to_string(random_.below(1000)) : "") + "@" +
-               std::string(random_.pick(mailDomains));
+        // The last part first: see Random.
+        const std::string domain(random_.pick(mailDomains));
+        const std::string number =
+            n > 0 || random_.chance(0.3) ? std::to_string(random_.below(1000)) : "";
+        const char* dot = random_.chance(0.5) ? "." : "";
+        p.id = mailPart(p.first) + dot + mailPart(p.last) + number + "@" + domain;
         if (ids_.insert(p.id).second) break;
       }
       break;
@@ -720,7 +738,8 @@ void Generator::writeMessages(sqlite3* db, std::size_t from, std::size_t to, boo
     if (hasText) {
       const bool link = !attachment && associatedType == 0 && random_.chance(0.02);
       if (link) {
-        body = "https://www.example.com/" + mailPart(text(1)) + "/" + hex(random_.next(), 12);
+        const std::string page = hex(random_.next(), 12);  // the last part first: see Random
+        body = "https://www.example.com/" + mailPart(text(1)) + "/" + page;
         message.bind(25, "com.apple.messages.URLBalloonProvider");
         std::string payload(200 + random_.below(1800), '\0');
         for (char& c : payload) c = static_cast<char>(random_.next());
@@ -740,7 +759,7 @@ void Generator::writeMessages(sqlite3* db, std::size_t from, std::size_t to, boo
       }
     }
     message.bind(28, 1);
-    if (random_.chance(0.6)) message.bind(29, hex(random_.next(), 16) + hex(random_.next(), 16) + hex(random_.next(), 16) + hex(random_.next(), 16));
+    if (random_.chance(0.6)) message.bind(29, randomHex(4));
     message.bind(30, me.substr(2));
     if (previous != 0 && random_.chance(0.5)) message.bind(31, guidFor(1, static_cast<std::uint64_t>(previous), key_));
     if (previous != 0 && itemType == 0 && associatedType == 0 && random_.chance(0.01)) {

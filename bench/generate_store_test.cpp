@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,28 +106,66 @@ TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItN
   }
 }
 
-TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCards) {
+// What a generated home holds: every row of the store's tables, the cards
+// and the manifest.
+struct Content {
+  std::map<std::string, std::vector<std::vector<std::string>>> tables;
+  std::map<std::string, std::string> cards;
+  std::multimap<std::string, std::string> manifest;
+};
+
+Content contentOf(const fs::path& home) {
+  Content content;
+  Database db = openStore(home);
+  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join"}) {
+    content.tables[table] = query(db, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
+  }
+  for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
+    std::ostringstream bytes;
+    bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+    content.cards[entry.path().filename().string()] = bytes.str();
+  }
+  content.manifest = manifest(home);
+  return content;
+}
+
+// FNV-1a over every piece, each after its length: the same on every
+// platform, as std::hash is not.
+std::uint64_t digest(const Content& content) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  auto add = [&](const std::string& piece) {
+    for (char c : std::to_string(piece.size()) + ":" + piece) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+  };
+  for (const auto& [table, rows] : content.tables) {
+    add(table);
+    for (const auto& row : rows) {
+      for (const std::string& value : row) add(value);
+    }
+  }
+  for (const auto& [name, card] : content.cards) {
+    add(name);
+    add(card);
+  }
+  for (const auto& [key, value] : content.manifest) add(key + "=" + value);
+  return hash;
+}
+
+TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCardsWhateverBuiltTheGenerator) {
   TempDir first, second;
   generate(first.path(), "5");
   generate(second.path(), "5");
-  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join"}) {
-    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
-    Database a = openStore(first.path()), b = openStore(second.path());
-    EXPECT_EQ(query(a, sql), query(b, sql)) << table;
-  }
-  auto contents = [](const fs::path& home) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
-      std::ostringstream bytes;
-      bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-      files[entry.path().filename().string()] = bytes.str();
-    }
-    return files;
-  };
-  auto cards = contents(first.path());
-  EXPECT_GT(cards.size(), 100u);
-  EXPECT_EQ(cards, contents(second.path()));
-  EXPECT_EQ(manifest(first.path()), manifest(second.path()));
+  const Content content = contentOf(first.path());
+  const Content again = contentOf(second.path());
+  EXPECT_GT(content.cards.size(), 100u);
+  EXPECT_EQ(content.tables, again.tables);
+  EXPECT_EQ(content.cards, again.cards);
+  EXPECT_EQ(content.manifest, again.manifest);
+  // The same content every compiler makes: the generator draws its numbers
+  // in an order its code fixes, never one a compiler chooses. A change to
+  // what it generates changes this too.
+  EXPECT_EQ(digest(content), 0xe6259b065ab96342ULL) << std::hex << digest(content);
 }
 
 }  // namespace
