@@ -50,8 +50,8 @@ Statement Database::prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
       SQLITE_OK) {
-    throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(db_) + "\n  in: " +
-                        excerpt(sql));
+    throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(db_) +
+                        "\n  in: " + excerpt(sql));
   }
   return Statement(db_, statement);
 }
@@ -63,28 +63,56 @@ void Database::keepWalOnClose() {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &on);
 }
 
+Statement::Statement(sqlite3* db, sqlite3_stmt* statement)
+    : db_(db),
+      statement_(statement),
+      bound_(static_cast<std::size_t>(sqlite3_bind_parameter_count(statement))) {
+  for (int at = 1; at <= static_cast<int>(bound_.size()); ++at) {
+    // Nameless parameters (?, ?1) have no name, and cannot be bound here.
+    if (const char* name = sqlite3_bind_parameter_name(statement, at)) indexes_.emplace(name, at);
+  }
+}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
+    : db_(other.db_),
+      statement_(std::exchange(other.statement_, nullptr)),
+      indexes_(std::move(other.indexes_)),
+      bound_(std::move(other.bound_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   std::swap(db_, other.db_);
   std::swap(statement_, other.statement_);
+  std::swap(indexes_, other.indexes_);
+  std::swap(bound_, other.bound_);
   return *this;
 }
 
 Statement::~Statement() { sqlite3_finalize(statement_); }
 
-int Statement::index(const char* name) const {
-  const int at = sqlite3_bind_parameter_index(statement_, name);
-  if (at == 0) {
-    throw DatabaseError(std::string("no parameter ") + name + " in: " + sqlite3_sql(statement_));
+int Statement::index(const char* name) {
+  const auto found = indexes_.find(name);
+  if (found == indexes_.end()) {
+    throw DatabaseError(std::string("no parameter ") + name +
+                        " in: " + excerpt(sqlite3_sql(statement_)));
   }
-  return at;
+  bound_[static_cast<std::size_t>(found->second - 1)] = true;
+  return found->second;
+}
+
+// A parameter forgotten would be NULL without a word.
+void Statement::requireBound() const {
+  for (std::size_t i = 0; i < bound_.size(); ++i) {
+    if (!bound_[i]) {
+      const char* name = sqlite3_bind_parameter_name(statement_, static_cast<int>(i + 1));
+      throw DatabaseError(std::string("parameter ") + (name != nullptr ? name : "?") +
+                          " left unbound in: " + excerpt(sqlite3_sql(statement_)));
+    }
+  }
 }
 
 void Statement::fail(const std::string& what) const {
-  throw DatabaseError(what + ": " + sqlite3_errmsg(db_) + "\n  in: " +
-                      excerpt(sqlite3_sql(statement_)));
+  throw DatabaseError(what + ": " + sqlite3_errmsg(db_) +
+                      "\n  in: " + excerpt(sqlite3_sql(statement_)));
 }
 
 Statement& Statement::bind(const char* name, std::int64_t value) {
@@ -115,14 +143,17 @@ Statement& Statement::bindNull(const char* name) {
 }
 
 void Statement::run() {
+  requireBound();
   const int stepped = sqlite3_step(statement_);
   if (stepped == SQLITE_ROW) fail("gives rows");
   if (stepped != SQLITE_DONE) fail("statement failed");
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);
+  bound_.assign(bound_.size(), false);
 }
 
 bool Statement::next() {
+  requireBound();
   const int stepped = sqlite3_step(statement_);
   if (stepped == SQLITE_ROW) return true;
   if (stepped != SQLITE_DONE) fail("statement failed");

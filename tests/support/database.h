@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,8 +58,8 @@ class Database {
 };
 
 // A prepared statement whose parameters are bound by name (":date"), never by
-// position. A name the statement lacks throws; a parameter left unbound is
-// NULL.
+// position. A name the statement lacks throws, and so does running it with a
+// parameter left unbound: NULL is bound as a value like any other.
 class Statement {
  public:
   Statement(Statement&& other) noexcept;
@@ -75,7 +77,7 @@ class Statement {
   }
 
   // Runs a statement that gives no rows, then makes it ready to run again
-  // with every parameter NULL.
+  // with its parameters unbound.
   void run();
   // Steps to the next row: false once there is none.
   bool next();
@@ -88,12 +90,18 @@ class Statement {
 
  private:
   friend class Database;
-  Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
-  int index(const char* name) const;
+  Statement(sqlite3* db, sqlite3_stmt* statement);
+  // The parameter's index, marked as bound.
+  int index(const char* name);
+  void requireBound() const;
   [[noreturn]] void fail(const std::string& what) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statement_ = nullptr;
+  // Each parameter's index, by its name (which the statement keeps): the
+  // library's own lookup compares every name in turn, on every bind.
+  std::unordered_map<std::string_view, int> indexes_;
+  std::vector<bool> bound_;  // by index - 1
 };
 
 }  // namespace msgbridge::testing
