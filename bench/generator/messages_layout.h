@@ -7,7 +7,8 @@ namespace msgbridge::bench {
 // A store's layout as Messages creates it, in full: every column of its
 // tables and every index, so that rows are as wide and inserts and reads as
 // costly as in a real store. The tables come first; the indexes that are not
-// part of a table's definition come after the bulk insert.
+// part of a table's definition come after the bulk insert, and then Messages'
+// join date trigger, which the tests' layout holds (support/store_schema.h).
 
 inline constexpr std::string_view tables = R"sql(
 CREATE TABLE _SqliteDatabaseProperties (key TEXT, value TEXT, UNIQUE(key));
@@ -90,11 +91,6 @@ CREATE INDEX chat_idx_chat_identifier_service_name ON chat(chat_identifier, serv
 CREATE INDEX chat_idx_chat_room_name_service_name ON chat(room_name, service_name);
 CREATE INDEX chat_idx_is_archived ON chat(is_archived);
 CREATE INDEX chat_idx_group_id ON chat(group_id);
-CREATE TRIGGER update_message_date_after_update_on_message AFTER UPDATE OF date ON message
-BEGIN
-  UPDATE chat_message_join SET message_date = NEW.date
-  WHERE message_id = NEW.ROWID AND message_date != NEW.date;
-END;
 )sql";
 
 }  // namespace msgbridge::bench

@@ -9,6 +9,7 @@
 
 #include "generator.h"
 #include "messages_layout.h"
+#include "support/store_schema.h"
 
 namespace msgbridge::bench {
 
@@ -44,6 +45,7 @@ void Generator::writeStore() {
 
   started = Clock::now();
   db.exec(indexes);
+  db.exec(testing::joinDateTrigger);
   phase("indexes", started);
 
   // The store as Messages leaves it: in WAL mode, its newest messages still
