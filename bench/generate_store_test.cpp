@@ -3,18 +3,18 @@
 // conversations it claims, and a seed always gives the same store.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/request_checks.h"
+#include "support/database.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "text/words.h"
@@ -22,15 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using msgbridge::testing::Database;
 using msgbridge::testing::TempDir;
-
-struct CloseDb {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct Finalize {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Db = std::unique_ptr<sqlite3, CloseDb>;
 
 void generate(const fs::path& home, const std::string& seed) {
   std::string command = std::string(MSGBRIDGE_GENERATOR) + " --quiet --messages 4000 --chats 120" +
@@ -38,24 +31,19 @@ void generate(const fs::path& home, const std::string& seed) {
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
-Db openStore(const fs::path& home) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((home / "Library/Messages/chat.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  return Db(db);
+Database openStore(const fs::path& home) {
+  return Database(home / "Library/Messages/chat.db", msgbridge::testing::Open::readOnly);
 }
 
 // Every row of a query, each column as its type and bytes.
-std::vector<std::vector<std::string>> query(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* raw = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  std::unique_ptr<sqlite3_stmt, Finalize> statement(raw);
+std::vector<std::vector<std::string>> query(Database& db, const std::string& sql) {
+  auto statement = db.prepare(sql);
   std::vector<std::vector<std::string>> rows;
-  while (sqlite3_step(raw) == SQLITE_ROW) {
+  while (statement.next()) {
     auto& row = rows.emplace_back();
-    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
-      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(raw, i));
-      row.push_back(std::to_string(sqlite3_column_type(raw, i)) + ":" +
-                    std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, i))));
+    for (int i = 0; i < statement.columns(); ++i) {
+      const int type = statement.type(i);  // before the bytes, which may convert the value
+      row.push_back(std::to_string(type) + ":" + statement.bytes(i));
     }
   }
   return rows;
@@ -71,7 +59,7 @@ std::multimap<std::string, std::string> manifest(const fs::path& home) {
   return entries;
 }
 
-std::string messageCount(sqlite3* db, const std::string& handle) {
+std::string messageCount(Database& db, const std::string& handle) {
   return query(db,
                "SELECT count(*) FROM message m JOIN chat_message_join j ON j.message_id = m.ROWID "
                "JOIN chat c ON c.ROWID = j.chat_id WHERE c.style = 45 AND c.chat_identifier = '" +
@@ -86,13 +74,13 @@ TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItN
   EXPECT_EQ(check.status, 0);
   EXPECT_NE(check.out.find("\"access\":\"ready\""), std::string::npos) << check.out;
 
-  Db db = openStore(home.path());
-  EXPECT_EQ(query(db.get(), "PRAGMA journal_mode")[0][0], "3:wal");
+  Database db = openStore(home.path());
+  EXPECT_EQ(query(db, "PRAGMA journal_mode")[0][0], "3:wal");
   EXPECT_GT(fs::file_size(home / "Library/Messages/chat.db-wal"), 0u);
 
   // Every archive reads; where the row also has its text, as that text.
   int archived = 0, archiveOnly = 0;
-  for (const auto& row : query(db.get(), "SELECT text, attributedBody FROM message WHERE attributedBody IS NOT NULL")) {
+  for (const auto& row : query(db, "SELECT text, attributedBody FROM message WHERE attributedBody IS NOT NULL")) {
     std::string body = row[1].substr(2);
     auto text = msgbridge::words(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     ASSERT_TRUE(text.has_value());
@@ -107,38 +95,77 @@ TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItN
 
   auto entries = manifest(home.path());
   const std::string heaviest = entries.find("heaviest")->second;
-  EXPECT_EQ(messageCount(db.get(), heaviest), "1:" + entries.find("heaviest_messages")->second);
-  EXPECT_EQ(query(db.get(), "SELECT max(n) FROM (SELECT count(*) AS n FROM chat c JOIN chat_message_join j "
+  EXPECT_EQ(messageCount(db, heaviest), "1:" + entries.find("heaviest_messages")->second);
+  EXPECT_EQ(query(db, "SELECT max(n) FROM (SELECT count(*) AS n FROM chat c JOIN chat_message_join j "
                             "ON j.chat_id = c.ROWID WHERE c.style = 45 GROUP BY c.chat_identifier)")[0][0],
             "1:" + entries.find("heaviest_messages")->second);
-  EXPECT_EQ(messageCount(db.get(), entries.find("light")->second), "1:" + entries.find("light_messages")->second);
+  EXPECT_EQ(messageCount(db, entries.find("light")->second), "1:" + entries.find("light_messages")->second);
   EXPECT_EQ(entries.count("thread"), 60u);
   for (auto [at, end] = entries.equal_range("thread"); at != end; ++at) {
     EXPECT_TRUE(msgbridge::looksLikeAPerson(at->second)) << at->second;
   }
 }
 
-TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCards) {
+// What a generated home holds: every row of the store's tables, the cards
+// and the manifest.
+struct Content {
+  std::map<std::string, std::vector<std::vector<std::string>>> tables;
+  std::map<std::string, std::string> cards;
+  std::multimap<std::string, std::string> manifest;
+};
+
+Content contentOf(const fs::path& home) {
+  Content content;
+  Database db = openStore(home);
+  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join"}) {
+    content.tables[table] = query(db, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
+  }
+  for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
+    std::ostringstream bytes;
+    bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+    content.cards[entry.path().filename().string()] = bytes.str();
+  }
+  content.manifest = manifest(home);
+  return content;
+}
+
+// FNV-1a over every piece, each after its length: the same on every
+// platform, as std::hash is not.
+std::uint64_t digest(const Content& content) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  auto add = [&](const std::string& piece) {
+    for (char c : std::to_string(piece.size()) + ":" + piece) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+  };
+  for (const auto& [table, rows] : content.tables) {
+    add(table);
+    for (const auto& row : rows) {
+      for (const std::string& value : row) add(value);
+    }
+  }
+  for (const auto& [name, card] : content.cards) {
+    add(name);
+    add(card);
+  }
+  for (const auto& [key, value] : content.manifest) add(key + "=" + value);
+  return hash;
+}
+
+TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCardsWhateverBuiltTheGenerator) {
   TempDir first, second;
   generate(first.path(), "5");
   generate(second.path(), "5");
-  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join"}) {
-    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
-    EXPECT_EQ(query(openStore(first.path()).get(), sql), query(openStore(second.path()).get(), sql)) << table;
-  }
-  auto contents = [](const fs::path& home) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
-      std::ostringstream bytes;
-      bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-      files[entry.path().filename().string()] = bytes.str();
-    }
-    return files;
-  };
-  auto cards = contents(first.path());
-  EXPECT_GT(cards.size(), 100u);
-  EXPECT_EQ(cards, contents(second.path()));
-  EXPECT_EQ(manifest(first.path()), manifest(second.path()));
+  const Content content = contentOf(first.path());
+  const Content again = contentOf(second.path());
+  EXPECT_GT(content.cards.size(), 100u);
+  EXPECT_EQ(content.tables, again.tables);
+  EXPECT_EQ(content.cards, again.cards);
+  EXPECT_EQ(content.manifest, again.manifest);
+  // The same content every compiler makes: the generator draws its numbers
+  // in an order its code fixes, never one a compiler chooses. A change to
+  // what it generates changes this too.
+  EXPECT_EQ(digest(content), 0xe6259b065ab96342ULL) << std::hex << digest(content);
 }
 
 }  // namespace

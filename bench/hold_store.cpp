@@ -7,19 +7,11 @@
 // or SIGHUP. Opens read-only and never checkpoints on close: the store and
 // its write-ahead log stay exactly as they were.
 
-#include <sqlite3.h>
-
 #include <csignal>
 #include <cstdio>
-#include <memory>
+#include <optional>
 
-namespace {
-
-struct CloseDb {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-
-}  // namespace
+#include "support/database.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -34,19 +26,17 @@ int main(int argc, char** argv) {
   sigaddset(&stopping, SIGHUP);
   sigprocmask(SIG_BLOCK, &stopping, nullptr);
 
-  sqlite3* raw = nullptr;
-  int opened = sqlite3_open_v2(argv[1], &raw, SQLITE_OPEN_READONLY, nullptr);
-  std::unique_ptr<sqlite3, CloseDb> db(raw);
-  if (opened != SQLITE_OK) {
-    std::fprintf(stderr, "hold_store: cannot open %s\n", argv[1]);
-    return 1;
-  }
-  int on = 1;
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &on);
-  // A statement that reads the store builds the WAL index in shared memory.
-  if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master; SELECT max(ROWID) FROM message;",
-                   nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "hold_store: cannot read %s: %s\n", argv[1], sqlite3_errmsg(db.get()));
+  using msgbridge::testing::Database;
+  using msgbridge::testing::DatabaseError;
+  using msgbridge::testing::Open;
+  std::optional<Database> db;
+  try {
+    db.emplace(argv[1], Open::readOnly);
+    db->keepWalOnClose();
+    // A statement that reads the store builds the WAL index in shared memory.
+    db->exec("SELECT count(*) FROM sqlite_master; SELECT max(ROWID) FROM message;");
+  } catch (const DatabaseError& error) {
+    std::fprintf(stderr, "hold_store: %s\n", error.what());
     return 1;
   }
   std::printf("held\n");

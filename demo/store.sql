@@ -1,19 +1,7 @@
--- A small Messages store for the demo, laid out as the Messages app lays it out.
-CREATE TABLE message (
-  ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT,
-  handle_id INTEGER DEFAULT 0, service TEXT, date INTEGER, date_read INTEGER DEFAULT 0,
-  is_from_me INTEGER DEFAULT 0, item_type INTEGER DEFAULT 0,
-  associated_message_guid TEXT, associated_message_type INTEGER DEFAULT 0,
-  cache_has_attachments INTEGER DEFAULT 0, attributedBody BLOB);
-CREATE TABLE chat (
-  ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, style INTEGER,
-  state INTEGER, chat_identifier TEXT, service_name TEXT, display_name TEXT);
-CREATE TABLE chat_message_join (
-  chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
-  message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE,
-  message_date INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id));
-CREATE INDEX chat_message_join_idx_message_date_id_chat_id
-  ON chat_message_join (chat_id, message_date, message_id);
+-- A small Messages store for the demo, laid out as the Messages app lays it out:
+-- the tests' layout, then rows. For the sqlite3 shell, run from the top folder
+-- of the repository, as scripts/demo runs it.
+.read tests/support/store_layout.sql
 
 -- Chats: 45 is a one-to-one conversation, 43 a group. Current Messages
 -- writes GUIDs like chat 5's, by which its scripting may not find the chat.

@@ -3,8 +3,6 @@
 // message: send after its checks, the others at once; with a store of no
 // rows the read, threads and recent jobs run to their replies, which must
 // follow from the request alone.
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "app/request_checks.h"
 #include "harness.h"
 #include "jobs/jobs.h"
+#include "support/database.h"
 #include "support/store_schema.h"
 #include "text/characters.h"
 #include "text/unicode.h"
@@ -42,12 +41,9 @@ const Homes& homes() {
     Homes h{msgbridge::fuzzing::scratch() / "absent", msgbridge::fuzzing::scratch() / "empty"};
     std::filesystem::create_directories(h.absent);
     std::filesystem::create_directories(h.empty / "Library/Messages");
-    sqlite3* db = nullptr;
-    const std::string file = (h.empty / "Library/Messages/chat.db").string();
-    require(sqlite3_open(file.c_str(), &db) == SQLITE_OK);
-    const std::string schema(msgbridge::testing::storeSchema);
-    require(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
-    sqlite3_close(db);
+    // A store that cannot be made aborts the run: the DatabaseError goes uncaught.
+    msgbridge::testing::Database(h.empty / "Library/Messages/chat.db")
+        .exec(msgbridge::testing::storeSchema);
     return h;
   }();
   return made;

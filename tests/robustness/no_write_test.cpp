@@ -2,7 +2,6 @@
 // under the home folder, the store above all (its bytes and modification
 // time), nor makes or removes a file there even for a moment.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/database.h"
 #include "support/files.h"
 #include "support/messages_peer.h"
 #include "support/run_tool.h"
@@ -58,19 +58,22 @@ void hotJournalStore(const std::filesystem::path& home) {
   const auto file = home / "Library/Messages/chat.db";
   const pid_t writer = ::fork();
   if (writer == 0) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    // A cache of one page spills the changes into the file before the commit.
-    sqlite3_exec(db,
-                 "PRAGMA cache_size = 1; BEGIN;"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)"
-                 " INSERT INTO message (guid, text) SELECT 'spill-' || i, hex(randomblob(500))"
-                 " FROM n;",
-                 nullptr, nullptr, nullptr);
-    ::_exit(0);  // dies holding the transaction, its journal left behind
+    try {
+      testing::Database db(file);
+      // A cache of one page spills the changes into the file before the commit.
+      db.exec(
+          "PRAGMA cache_size = 1; BEGIN;"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)"
+          " INSERT INTO message (guid, text) SELECT 'spill-' || i, hex(randomblob(500))"
+          " FROM n;");
+      ::_exit(0);  // dies holding the transaction, its journal left behind
+    } catch (...) {
+      ::_exit(1);  // the test's own process goes on, not this copy of it
+    }
   }
   int status = 0;
   ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(std::filesystem::exists(file.string() + "-journal"));
   ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 0u);
 }

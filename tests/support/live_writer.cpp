@@ -1,19 +1,12 @@
 #include "support/live_writer.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 
 #include "support/store_fixture.h"
 
 namespace msgbridge::testing {
 namespace {
-
-bool exec(sqlite3* db, const std::string& sql) {
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 std::string message(std::int64_t id, std::int64_t chat, std::int64_t fromMe) {
   const std::string date = std::to_string(LiveWriter::dateOf(id));
@@ -47,19 +40,13 @@ std::int64_t LiveWriter::dateOf(std::int64_t message) {
   return firstDate() + message * std::int64_t{1000000000};
 }
 
-LiveWriter::LiveWriter(const std::filesystem::path& store) {
-  if (sqlite3_open(store.c_str(), &db_) != SQLITE_OK) {
-    sqlite3_close(db_);
-    throw std::runtime_error("cannot open " + store.string());
-  }
-  sqlite3_busy_timeout(db_, 10000);
+LiveWriter::LiveWriter(const std::filesystem::path& store) : db_(store) {
   thread_ = std::thread([this] { write(); });
 }
 
 LiveWriter::~LiveWriter() {
   stopping_ = true;
   thread_.join();
-  sqlite3_close(db_);
 }
 
 void LiveWriter::write() {
@@ -69,9 +56,12 @@ void LiveWriter::write() {
     if (t % 4 == 1) sql += chat(1 + index, person(index));
     sql += message(2 * t, 1 + index, 1);
     begun_ = t;
-    if (!exec(db_, sql) || !exec(db_, "COMMIT")) {
+    try {
+      db_->exec(sql);
+      db_->exec("COMMIT");
+    } catch (const DatabaseError&) {
       healthy_ = false;
-      exec(db_, "ROLLBACK");
+      db_.reset();
       return;
     }
     committed_ = t;

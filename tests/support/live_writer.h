@@ -3,10 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
-struct sqlite3;
+#include "support/database.h"
 
 namespace msgbridge::testing {
 
@@ -45,7 +46,8 @@ class LiveWriter {
  private:
   void write();
 
-  sqlite3* db_ = nullptr;
+  // Closed when a transaction fails, which rolls back what it wrote.
+  std::optional<Database> db_;
   std::atomic<std::int64_t> committed_{0};
   std::atomic<std::int64_t> begun_{0};
   std::atomic<bool> healthy_{true};

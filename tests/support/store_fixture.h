@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/database.h"
 #include "support/store_schema.h"
-
-struct sqlite3;
 
 namespace msgbridge::testing {
 
@@ -29,6 +28,7 @@ struct MessageSpec {
 };
 
 // A writable SQLite database for tests, as the Messages app would write it.
+// A failed SQLite call throws DatabaseError, which fails the test.
 class StoreFixture {
  public:
   // Opens (creating when absent) the database at the path, making the
@@ -37,13 +37,9 @@ class StoreFixture {
   // The store of a home folder: home/Library/Messages/chat.db.
   static StoreFixture inHome(const std::filesystem::path& home,
                              std::string_view schema = storeSchema);
-  StoreFixture(StoreFixture&& other) noexcept;
-  StoreFixture(const StoreFixture&) = delete;
-  StoreFixture& operator=(const StoreFixture&) = delete;
-  ~StoreFixture();
 
-  // Runs SQL statements, failing the test on error.
-  void exec(std::string_view sql);
+  // Runs SQL statements.
+  void exec(std::string_view sql) { db_.exec(sql); }
 
   // Adds a chat and gives its ROWID; the GUID defaults to one made from the
   // identifier and style.
@@ -55,11 +51,11 @@ class StoreFixture {
   void link(std::int64_t chat, std::int64_t message, std::int64_t date);
 
   const std::filesystem::path& file() const { return file_; }
-  sqlite3* db() const { return db_; }
+  sqlite3* db() const { return db_.handle(); }
 
  private:
   std::filesystem::path file_;
-  sqlite3* db_ = nullptr;
+  Database db_;
 };
 
 }  // namespace msgbridge::testing

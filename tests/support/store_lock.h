@@ -4,9 +4,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-struct sqlite3;
+#include "support/database.h"
 
 namespace msgbridge::testing {
 
@@ -34,7 +35,7 @@ class StoreLock {
  private:
   void release();
 
-  sqlite3* db_ = nullptr;
+  std::optional<Database> db_;
   ReaderLock kind_;
   std::mutex mutex_;
   std::condition_variable wake_;

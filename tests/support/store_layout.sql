@@ -1,13 +1,6 @@
-#pragma once
-
-#include <string_view>
-
-namespace msgbridge::testing {
-
-// The tables and columns of a store as Messages lays it out, with a few of
-// its other columns so that extra columns are always present. Needs no test
-// framework, so the fuzzers use it too.
-inline constexpr std::string_view storeSchema = R"sql(
+-- The tables and columns of a store as Messages lays them out, with a few of
+-- its other columns so that extra columns are always present. The tests, the
+-- demo and the store fuzzer's seeds all make their stores from this file.
 CREATE TABLE message (
   ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT,
   handle_id INTEGER DEFAULT 0, service TEXT, date INTEGER, date_read INTEGER DEFAULT 0,
@@ -23,16 +16,3 @@ CREATE TABLE chat_message_join (
   message_date INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id));
 CREATE INDEX chat_message_join_idx_message_date_id_chat_id
   ON chat_message_join (chat_id, message_date, message_id);
-)sql";
-
-// Messages' own trigger that makes a message's join rows follow a change of
-// its date. A store that carries it is read through the join index above.
-inline constexpr std::string_view joinDateTrigger = R"sql(
-CREATE TRIGGER update_message_date_after_update_on_message AFTER UPDATE OF date ON message
-BEGIN
-  UPDATE chat_message_join SET message_date = NEW.date
-  WHERE message_id = NEW.ROWID AND message_date != NEW.date;
-END;
-)sql";
-
-}  // namespace msgbridge::testing
