@@ -24,8 +24,8 @@ namespace msgbridge {
 namespace {
 
 using testing::MessagesPeer;
-using testing::OnSend;
 using testing::Output;
+using testing::Record;
 using testing::RunOptions;
 using testing::StoreFixture;
 using testing::StoreState;
@@ -90,12 +90,15 @@ struct Scenario {
 void expectNoWrite(const std::string& job, const Scenario& s, const std::string& name) {
   TempDir home;
   s.store(home.path());
+  // The peer never records a send: whatever it answers, the store stays as it was.
   std::optional<MessagesPeer> peer;
-  if (s.peer == Peer::sends) peer.emplace(home.path(), OnSend::answerOnly);
-  if (s.peer == Peer::refuses) {
-    peer.emplace(home.path(), OnSend::answerOnly, R"({"error":{"number":-1743}})");
-  }
-  if (s.peer == Peer::fails) peer.emplace(home.path(), OnSend::answerOnly, R"({"error":{}})");
+  const auto answering = [&](std::string answer) {
+    peer.emplace(home.path(),
+                 testing::MessagesRole{.toChat = std::move(answer), .record = Record::nothing});
+  };
+  if (s.peer == Peer::sends) answering(testing::answer::sent);
+  if (s.peer == Peer::refuses) answering(testing::answer::refused);
+  if (s.peer == Peer::fails) answering(R"({"error":{}})");
 
   RunOptions options;
   if (s.fullOutput) options.output = Output::full;
@@ -170,7 +173,7 @@ TEST(NoWriteTest, AWalStoreAndItsWalWhileAWriterKeepsThem) {
     auto writer = StoreFixture::inHome(home.path(), "");
     writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
     writer.addMessage(1, {.text = "only in the WAL", .date = 700000002000000000});
-    MessagesPeer peer(home.path(), OnSend::answerOnly);
+    MessagesPeer peer(home.path(), {.record = Record::nothing});
     const auto shm = "Library/Messages/chat.db-shm";
     const auto before = testing::snapshotTree(home.path());
     ASSERT_TRUE(before.contains("Library/Messages/chat.db-wal"));
