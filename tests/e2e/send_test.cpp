@@ -249,36 +249,47 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsService) {
   }
 }
 
-// Watches the whole window, about 6 s.
-TEST(SendTest, OnlyANewOutgoingOrdinaryMessageOfTheConversationConfirms) {
-  MessagesHome home({.onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
-    home.message(chat, said(text, 300));  // incoming
-    MessageSpec reaction = said("Liked \u201Chi\u201D", 300, From::me);
-    reaction.associatedType = 2000;
-    home.message(chat, reaction);
-    MessageSpec renamed = said(text, 300, From::me);  // not an ordinary message
-    renamed.itemType = 2;
-    home.message(chat, renamed);
-    home.message(home.chatNamed("group"), said(text, 300, From::me));
-    home.message(home.chatNamed("elsewhere"), said(text, 300, From::me));
-  }});
-  home.message(home.chat(personChat), said("sent before", 100, From::me));
-  home.chat("group", person, 43);
-  home.chat("elsewhere", "+447700900123");
-  auto run = home.send(request(person, "hello"));
-  expectReply(run, unconfirmedReply);
-  EXPECT_EQ(home.sent().size(), 1u);
-  // Loosely: twenty pauses of 0.3 s were waited through.
-  EXPECT_GE(run.took, std::chrono::milliseconds(6000));
-}
-
-// Watches the whole window, about 6 s.
-TEST(SendTest, ConfirmationStatementsThatFailAreNoError) {
-  MessagesHome home({.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
-    home.store().exec("ALTER TABLE message RENAME TO message_gone;");
-  }});
-  home.message(home.chat(personChat), said("hi", 100));
-  expectReply(home.send(request(person, "hello")), unconfirmedReply);
+// Nothing the peer records confirms the send, so each run watches the whole
+// window, about 6 s; the runs sit it out side by side.
+TEST(SendTest, WhatConfirmsNothingLeavesTheSendUnconfirmed) {
+  struct Case {
+    const char* name;
+    OnSend onSend;
+  };
+  const std::vector<Case> cases = {
+      {"only a new outgoing ordinary message of the conversation confirms",
+       [](MessagesHome& home, std::int64_t chat, const std::string& text) {
+         home.message(chat, said(text, 300));  // incoming
+         MessageSpec reaction = said("Liked \u201Chi\u201D", 300, From::me);
+         reaction.associatedType = 2000;
+         home.message(chat, reaction);
+         MessageSpec renamed = said(text, 300, From::me);  // not an ordinary message
+         renamed.itemType = 2;
+         home.message(chat, renamed);
+         home.message(home.chatNamed("group"), said(text, 300, From::me));
+         home.message(home.chatNamed("elsewhere"), said(text, 300, From::me));
+       }},
+      {"confirmation statements that fail are no error",
+       [](MessagesHome& home, std::int64_t, const std::string&) {
+         home.store().exec("ALTER TABLE message RENAME TO message_gone;");
+       }},
+  };
+  std::vector<std::unique_ptr<MessagesHome>> homes;
+  std::vector<std::function<ToolRun()>> sends;
+  for (const Case& c : cases) {
+    auto& home = *homes.emplace_back(std::make_unique<MessagesHome>(HomeSetup{.onSend = c.onSend}));
+    home.message(home.chat(personChat), said("sent before", 100, From::me));
+    home.chat("group", person, 43);
+    home.chat("elsewhere", "+447700900123");
+    sends.push_back([&home] { return home.send(request(person, "hello")); });
+  }
+  const std::vector<ToolRun> runs = testing::sideBySide(sends);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    expectReply(runs[i], unconfirmedReply, cases[i].name);
+    EXPECT_EQ(homes[i]->sent().size(), 1u) << cases[i].name;
+    // Loosely: twenty pauses of 0.3 s were waited through.
+    EXPECT_GE(runs[i].took, std::chrono::milliseconds(6000)) << cases[i].name;
+  }
 }
 
 TEST(SendTest, WithoutAOneToOneConversationNothingIsSent) {
