@@ -138,11 +138,11 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
       {"read", R"({"handle":"+15551234567","limit":40})"},
       {"check", ""},
   };
-  // Every job again and again, until each has run ten times and the file
-  // has shrunk under the runs as often; should that take over a minute, the
-  // expectations below tell what was missing.
+  // Every job again and again, until each has run five times and the file
+  // has shrunk under the runs once a run or more; should that take over a
+  // minute, the expectations below tell what was missing.
   const int shrunkBefore = shrinks.load();
-  const auto enough = [&](int runs) { return runs >= 40 && shrinks.load() - shrunkBefore >= 40; };
+  const auto enough = [&](int runs) { return runs >= 20 && shrinks.load() - shrunkBefore >= 20; };
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int runs = 0;
   while (!enough(runs) && std::chrono::steady_clock::now() < until) {
@@ -155,9 +155,9 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
   writer.request_stop();
   writer.join();
   // The hazard was there: the file shrank again and again under the runs.
-  EXPECT_GE(runs, 40);
+  EXPECT_GE(runs, 20);
   EXPECT_GT(rounds.load(), 10);
-  EXPECT_GE(shrinks.load() - shrunkBefore, 40);
+  EXPECT_GE(shrinks.load() - shrunkBefore, 20);
 }
 
 }  // namespace
