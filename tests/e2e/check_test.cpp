@@ -5,20 +5,20 @@
 #include <functional>
 
 #include "support/files.h"
+#include "support/messages_peer.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
-#include "support/test_peer.h"
 
 namespace msgbridge {
 namespace {
 
 using testing::fileContents;
 using testing::Input;
+using testing::MessagesPeer;
 using testing::runJob;
 using testing::StoreFixture;
 using testing::TempDir;
-using testing::TestPeer;
 
 std::string reply(std::string_view access, std::string_view sending) {
   return R"({"access":")" + std::string(access) + R"(","sending":")" + std::string(sending) +
@@ -91,7 +91,7 @@ TEST(CheckTest, NamesThePeersPermissionAnswer) {
   for (const auto& [answer, sending] : answers) {
     TempDir home;
     StoreFixture::inHome(home.path());
-    TestPeer peer(home.path(), [line = answer](const nlohmann::json&) { return line; });
+    MessagesPeer peer(home.path(), {.permission = answer});
     auto run = runJob("check", "", home.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, reply("ready", sending)) << answer.value_or("(none)");
@@ -116,7 +116,7 @@ TEST(CheckTest, IgnoresItsInputAndLeavesTheStoreAlone) {
   const auto store = StoreFixture::inHome(home.path()).file();
   const std::string before = fileContents(store);
   const auto modified = std::filesystem::last_write_time(store);
-  TestPeer peer(home.path(), TestPeer::always(R"({"status":-1743})"));
+  MessagesPeer peer(home.path(), {.permission = R"({"status":-1743})"});
 
   EXPECT_EQ(runJob("check", "this is not json", home.path()).out, reply("ready", "off"));
   auto leftOpen = runJob("check", "", home.path(), {.input = Input::leftOpen});

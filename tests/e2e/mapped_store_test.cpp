@@ -138,9 +138,14 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
       {"read", R"({"handle":"+15551234567","limit":40})"},
       {"check", ""},
   };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  // Every job again and again, until each has run five times and the file
+  // has shrunk under the runs once a run or more; should that take over a
+  // minute, the expectations below tell what was missing.
+  const int shrunkBefore = shrinks.load();
+  const auto enough = [&](int runs) { return runs >= 20 && shrinks.load() - shrunkBefore >= 20; };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int runs = 0;
-  while (std::chrono::steady_clock::now() < until || runs < 20) {
+  while (!enough(runs) && std::chrono::steady_clock::now() < until) {
     const auto& [job, request] = jobs[runs % std::size(jobs)];
     auto run = runJob(job, request, home.path());
     ASSERT_EQ(run.status, 0) << job << ", run " << runs << ": " << run.err;
@@ -150,8 +155,9 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
   writer.request_stop();
   writer.join();
   // The hazard was there: the file shrank again and again under the runs.
+  EXPECT_GE(runs, 20);
   EXPECT_GT(rounds.load(), 10);
-  EXPECT_GT(shrinks.load(), 5);
+  EXPECT_GE(shrinks.load() - shrunkBefore, 20);
 }
 
 }  // namespace

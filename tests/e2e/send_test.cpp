@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,7 +14,6 @@
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
-#include "support/test_peer.h"
 
 namespace msgbridge {
 namespace {
@@ -23,8 +23,9 @@ using testing::MessageSpec;
 using testing::repeated;
 using testing::StoreFixture;
 using testing::TempDir;
-using testing::TestPeer;
 using testing::ToolRun;
+using testing::answer::noSuchChat;
+using testing::answer::refused;
 
 const std::string person = "+15551234567";
 const std::string personChat = "iMessage;-;+15551234567";
@@ -46,28 +47,35 @@ MessageSpec said(const std::string& text, std::int64_t date, From from = From::t
 }
 
 using testing::HandlerCall;
-using testing::handlerCallOf;
 
 enum class Peer { present, absent };
 
-const std::string sentAnswer = R"({"result":null})";
-const std::string noSuchChat = R"({"error":{"number":-1728}})";
+class MessagesHome;
 
-// A home folder with a Messages store and a peer playing Messages. When
-// asked to send, the peer gives its answer and, when that says sent, records
-// the outgoing message through its own connection, as Messages does: by
-// default in the chat the text was sent to (for a send to the person, the
-// latest one-to-one chat made with the handle), or as the test's onSend
-// says. The second handler, the send to the person, gets participantAnswer.
+// What the peer writes in the store in place of the message sent, given the
+// chat the send went to and the text.
+using OnSend = std::function<void(MessagesHome&, std::int64_t chat, const std::string& text)>;
+
+struct HomeSetup {
+  testing::MessagesRole role;
+  Peer peer = Peer::present;
+  OnSend onSend;  // unset: the peer records the message sent
+};
+
+// A home folder with a Messages store and a peer playing Messages: asked to
+// send, it gives its answer and, when that says sent, records the outgoing
+// message in the chat the text went to, as Messages does, or does what the
+// setup's onSend says.
 class MessagesHome {
  public:
-  using OnSend = std::function<void(MessagesHome&, std::int64_t chat, const std::string& text)>;
-
-  explicit MessagesHome(std::string answer = sentAnswer, Peer peer = Peer::present)
-      : answer_(std::move(answer)) {
-    if (peer == Peer::present) {
-      peer_.emplace(home_.path(), [this](const json& request) { return respond(request); });
+  explicit MessagesHome(HomeSetup setup = {}) {
+    if (setup.onSend) {
+      setup.role.onSend = [this, onSend = std::move(setup.onSend)](std::int64_t chat,
+                                                                    const HandlerCall& send) {
+        onSend(*this, chat, send.parameters.back());
+      };
     }
+    if (setup.peer == Peer::present) peer_.emplace(home_.path(), std::move(setup.role));
   }
 
   const std::filesystem::path& home() const { return home_.path(); }
@@ -79,9 +87,7 @@ class MessagesHome {
   }
   std::int64_t chat(const std::string& guid, const std::string& identifier = person,
                     std::int64_t style = 45) {
-    const std::int64_t made = store().addChat(identifier, style, guid);
-    if (style == 45) people_[identifier] = made;
-    return chats_[guid] = made;
+    return chats_[guid] = store().addChat(identifier, style, guid);
   }
   std::int64_t message(std::int64_t chat, const MessageSpec& said) {
     return store().addMessage(chat, said);
@@ -90,50 +96,21 @@ class MessagesHome {
 
   ToolRun send(const json& request) { return testing::runJob("send", request.dump(), home()); }
 
-  // Every send the peer was asked for: the chat's GUID and the text.
+  // Every send to a chat the peer was asked for: the chat's GUID and the text.
   std::vector<std::pair<std::string, std::string>> sent() const {
-    if (!peer_) return {};
-    return testing::sendsTo(*peer_);
+    return peer_ ? peer_->sends() : std::vector<std::pair<std::string, std::string>>{};
   }
   std::size_t requests() const { return peer_ ? peer_->requests().size() : 0; }
   // Every handler call the peer was asked for, in order.
   std::vector<HandlerCall> calls() const {
-    std::vector<HandlerCall> all;
-    for (const json& request : peer_ ? peer_->requests() : std::vector<json>{}) {
-      if (auto call = handlerCallOf(request)) all.push_back(*call);
-    }
-    return all;
+    return peer_ ? peer_->calls() : std::vector<HandlerCall>{};
   }
-
-  std::string participantAnswer = sentAnswer;
-
-  OnSend onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
-    home.message(chat, said(text, 900000000000000000, From::me));
-  };
 
  private:
-  std::optional<std::string> respond(const json& request) {
-    auto call = handlerCallOf(request);
-    if (!call) return R"({"status":0})";
-    const bool toChat = call->handler == "sendtext";
-    const std::string& answer = toChat ? answer_ : participantAnswer;
-    const auto& known = toChat ? chats_ : people_;
-    auto chat = known.find(call->parameters.at(0));
-    if (chat == known.end()) {
-      ADD_FAILURE() << "sent to a chat or person the store does not have: "
-                    << call->parameters.at(0);
-    } else if (onSend && answer == sentAnswer) {
-      onSend(*this, chat->second, call->parameters.back());
-    }
-    return answer;
-  }
-
   TempDir home_;
-  std::string answer_;
   std::optional<StoreFixture> store_;
-  std::map<std::string, std::int64_t> chats_;   // by GUID
-  std::map<std::string, std::int64_t> people_;  // the latest one-to-one chat, by identifier
-  std::optional<TestPeer> peer_;  // last: it serves until everything else is in place
+  std::map<std::string, std::int64_t> chats_;  // by GUID
+  std::optional<testing::MessagesPeer> peer_;  // last: it serves once everything else is in place
 };
 
 json request(const std::string& handle, const std::string& text) {
@@ -218,12 +195,11 @@ TEST(SendTest, TheOneToOneChatWithTheLatestMessageGetsTheText) {
 // Messages may record the send in another one-to-one chat of the same
 // conversation, and the recorded text is not compared.
 TEST(SendTest, AnOutgoingMessageInAnotherChatOfTheConversationConfirms) {
-  MessagesHome home;
+  MessagesHome home({.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
+    home.message(home.chatNamed("older"), said("not the text sent", 300, From::me));
+  }});
   home.message(home.chat("older"), said("hi", 100));
   home.message(home.chat("newer"), said("hi", 200));
-  home.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
-    home.message(home.chatNamed("older"), said("not the text sent", 300, From::me));
-  };
   auto run = home.send(request(person, "hello"));
   expectReply(run, confirmedReply);
   EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{"newer", "hello"}}));
@@ -256,7 +232,7 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsService) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MessagesHome home(noSuchChat);
+    MessagesHome home({.role = {.toChat = noSuchChat}});
     std::string schema(testing::storeSchema);
     if (c.serviceName.empty()) schema.replace(schema.find("service_name TEXT, "), 19, "");
     home.store(schema);
@@ -273,38 +249,47 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsService) {
   }
 }
 
-// Watches the whole window, about 6 s.
-TEST(SendTest, OnlyANewOutgoingOrdinaryMessageOfTheConversationConfirms) {
-  MessagesHome home;
-  home.message(home.chat(personChat), said("sent before", 100, From::me));
-  home.chat("group", person, 43);
-  home.chat("elsewhere", "+447700900123");
-  home.onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
-    home.message(chat, said(text, 300));  // incoming
-    MessageSpec reaction = said("Liked \u201Chi\u201D", 300, From::me);
-    reaction.associatedType = 2000;
-    home.message(chat, reaction);
-    MessageSpec renamed = said(text, 300, From::me);  // not an ordinary message
-    renamed.itemType = 2;
-    home.message(chat, renamed);
-    home.message(home.chatNamed("group"), said(text, 300, From::me));
-    home.message(home.chatNamed("elsewhere"), said(text, 300, From::me));
+// Nothing the peer records confirms the send, so each run watches the whole
+// window, about 6 s; the runs sit it out side by side.
+TEST(SendTest, WhatConfirmsNothingLeavesTheSendUnconfirmed) {
+  struct Case {
+    const char* name;
+    OnSend onSend;
   };
-  auto run = home.send(request(person, "hello"));
-  expectReply(run, unconfirmedReply);
-  EXPECT_EQ(home.sent().size(), 1u);
-  // Loosely: twenty pauses of 0.3 s were waited through.
-  EXPECT_GE(run.took, std::chrono::milliseconds(6000));
-}
-
-// Watches the whole window, about 6 s.
-TEST(SendTest, ConfirmationStatementsThatFailAreNoError) {
-  MessagesHome home;
-  home.message(home.chat(personChat), said("hi", 100));
-  home.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
-    home.store().exec("ALTER TABLE message RENAME TO message_gone;");
+  const std::vector<Case> cases = {
+      {"only a new outgoing ordinary message of the conversation confirms",
+       [](MessagesHome& home, std::int64_t chat, const std::string& text) {
+         home.message(chat, said(text, 300));  // incoming
+         MessageSpec reaction = said("Liked \u201Chi\u201D", 300, From::me);
+         reaction.associatedType = 2000;
+         home.message(chat, reaction);
+         MessageSpec renamed = said(text, 300, From::me);  // not an ordinary message
+         renamed.itemType = 2;
+         home.message(chat, renamed);
+         home.message(home.chatNamed("group"), said(text, 300, From::me));
+         home.message(home.chatNamed("elsewhere"), said(text, 300, From::me));
+       }},
+      {"confirmation statements that fail are no error",
+       [](MessagesHome& home, std::int64_t, const std::string&) {
+         home.store().exec("ALTER TABLE message RENAME TO message_gone;");
+       }},
   };
-  expectReply(home.send(request(person, "hello")), unconfirmedReply);
+  std::vector<std::unique_ptr<MessagesHome>> homes;
+  std::vector<std::function<ToolRun()>> sends;
+  for (const Case& c : cases) {
+    auto& home = *homes.emplace_back(std::make_unique<MessagesHome>(HomeSetup{.onSend = c.onSend}));
+    home.message(home.chat(personChat), said("sent before", 100, From::me));
+    home.chat("group", person, 43);
+    home.chat("elsewhere", "+447700900123");
+    sends.push_back([&home] { return home.send(request(person, "hello")); });
+  }
+  const std::vector<ToolRun> runs = testing::sideBySide(sends);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    expectReply(runs[i], unconfirmedReply, cases[i].name);
+    EXPECT_EQ(homes[i]->sent().size(), 1u) << cases[i].name;
+    // Loosely: twenty pauses of 0.3 s were waited through.
+    EXPECT_GE(runs[i].took, std::chrono::milliseconds(6000)) << cases[i].name;
+  }
 }
 
 TEST(SendTest, WithoutAOneToOneConversationNothingIsSent) {
@@ -430,26 +415,22 @@ TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
 }
 
 TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
-  const std::string refused = R"({"error":{"number":-1743}})";
   struct Case {
     const char* name;
-    std::string answer;
-    std::string participantAnswer;  // for a second try
-    Peer peer;
+    HomeSetup setup;
     int status;
     std::size_t requests;
   };
   const std::vector<Case> cases = {
-      {"refused", refused, sentAnswer, Peer::present, 7, 1},
-      {"other error", R"({"error":{"number":-1700}})", sentAnswer, Peer::present, 9, 1},
-      {"error without number", R"({"error":{}})", sentAnswer, Peer::present, 9, 1},
-      {"no such chat, nor person", noSuchChat, noSuchChat, Peer::present, 9, 2},
-      {"no such chat, then refused", noSuchChat, refused, Peer::present, 7, 2},
-      {"no peer", "", "", Peer::absent, 9, 0},
+      {"refused", {.role = {.toChat = refused}}, 7, 1},
+      {"other error", {.role = {.toChat = R"({"error":{"number":-1700}})"}}, 9, 1},
+      {"error without number", {.role = {.toChat = R"({"error":{}})"}}, 9, 1},
+      {"no such chat, nor person", {.role = {.toChat = noSuchChat, .toPerson = noSuchChat}}, 9, 2},
+      {"no such chat, then refused", {.role = {.toChat = noSuchChat, .toPerson = refused}}, 7, 2},
+      {"no peer", {.peer = Peer::absent}, 9, 0},
   };
   for (const Case& c : cases) {
-    MessagesHome home(c.answer, c.peer);
-    home.participantAnswer = c.participantAnswer;
+    MessagesHome home(c.setup);
     home.message(home.chat(personChat), said("hi", 100));
     auto run = home.send(request(person, "hello"));
     EXPECT_EQ(run.status, c.status) << c.name;

@@ -9,15 +9,16 @@
 
 #include "app/stop.h"
 #include "sending/send.h"
+#include "support/messages_peer.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "support/test_peer.h"
 
 namespace msgbridge {
 namespace {
 
+using testing::MessagesPeer;
+using testing::Record;
 using testing::TempDir;
-using testing::TestPeer;
 
 struct Ended {
   int status;
@@ -45,7 +46,7 @@ int sendStatus(std::string_view words, std::string_view toChat, int* servicesAsk
 TEST(ScriptRunnerTest, HandsThePeerTheSourceAndTheEvent) {
   TempDir home;
   testing::ScopedEnv at("HOME", home.path().string());
-  TestPeer peer(home.path(), TestPeer::always("{}"));
+  MessagesPeer peer(home.path(), {.toChat = "{}", .record = Record::nothing});
   ASSERT_EQ(sendStatus("hello", "iMessage;-;+15551234567"), 0);
 
   ASSERT_EQ(peer.requests().size(), 1u);
@@ -71,7 +72,7 @@ TEST(ScriptRunnerTest, TextsArriveUnchanged) {
   };
   TempDir home;
   testing::ScopedEnv at("HOME", home.path().string());
-  TestPeer peer(home.path(), TestPeer::always(R"({"result":null})"));
+  MessagesPeer peer(home.path(), {.record = Record::nothing});
   for (const std::string& text : texts) {
     ASSERT_EQ(sendStatus(text, "SMS;-;+447700900123"), 0) << text;
   }
@@ -115,7 +116,7 @@ TEST(ScriptRunnerTest, TheAnswerDecidesTheStatus) {
   for (const Case& c : cases) {
     TempDir home;
     testing::ScopedEnv at("HOME", home.path().string());
-    TestPeer peer(home.path(), [&](const nlohmann::json&) { return c.answer; });
+    MessagesPeer peer(home.path(), {.toChat = c.answer, .record = Record::nothing});
     EXPECT_EQ(sendStatus("hi", "chat"), c.status) << c.name;
     EXPECT_EQ(peer.requests().size(), 1u) << c.name;
   }
@@ -148,10 +149,9 @@ TEST(ScriptRunnerTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
     SCOPED_TRACE(c.name);
     TempDir home;
     testing::ScopedEnv at("HOME", home.path().string());
-    std::size_t asked = 0;
-    TestPeer peer(home.path(), [&](const nlohmann::json&) {
-      return asked < c.answers.size() ? c.answers[asked++] : std::optional<std::string>(ok);
-    });
+    MessagesPeer peer(home.path(), {.toChat = c.answers[0],
+                                    .toPerson = c.answers.size() > 1 ? c.answers[1] : ok,
+                                    .record = Record::nothing});
     int servicesAsked = 0;
     EXPECT_EQ(sendStatus("hi", "any;-;+15551234567", &servicesAsked), c.status);
 

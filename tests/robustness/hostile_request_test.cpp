@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ const std::string ada = "ada@example.org";  // a chat with one message in every 
 struct Want {
   int recent, threads, read, send;
 };
-constexpr Want refused{2, 2, 2, 2};
+constexpr Want refused{.recent = 2, .threads = 2, .read = 2, .send = 2};
 // A request object that no job's required field is right in.
-constexpr Want onlyRecent{0, 2, 2, 2};
+constexpr Want onlyRecent{.recent = 0, .threads = 2, .read = 2, .send = 2};
 // Every field right; send passes its checks and finds no chat with the person.
-constexpr Want accepted{0, 0, 0, 8};
+constexpr Want accepted{.recent = 0, .threads = 0, .read = 0, .send = 8};
+// Every field right but the text, which send alone reads.
+constexpr Want textRefused{.recent = 0, .threads = 0, .read = 0, .send = 2};
 
 // The valid fields of every job, to stand beside a hostile one.
 const std::string validFields =
@@ -126,30 +129,36 @@ class KindOfValueTest : public HostileRequestTest,
                         public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(KindOfValueTest, InTheField) {
+  // A value, and which of the checked fields it passes in: the handle (as a
+  // handle that looks like a person), the handles (as a list that passes) and
+  // the text (as a text that can be sent). In the others of the three it
+  // fails the check; limit and askNames take any value.
   struct Value {
     std::string json;
-    bool handle = false;  // a handle that looks like a person
-    bool list = false;    // a handle list that passes
-    bool text = false;    // a text that can be sent
-    // Beyond the range of a double: a JSON reader may refuse such a number,
-    // and this one does, for every job alike.
+    std::set<std::string> passes;
+    // Beyond the range of a double: the JSON reader refuses the request, for
+    // every job alike.
     bool beyondRange = false;
   };
   const std::vector<Value> values = {
-      {"null"}, {"true"}, {"false"}, {"0"}, {"-1"}, {"7"}, {"2.5"}, {"12.0"}, {"-0"},
-      {"1e400", false, false, false, true}, {"-1e400", false, false, false, true}, {"1e-400"},
-      {"18446744073709551616"},            // 2^64
-      {"18446744073709551615"},            // 2^64 - 1
-      {"9223372036854775808"},             // 2^63
-      {"-9223372036854775809"},            // -2^63 - 1
-      {"-9223372036854775808"},            // -2^63
-      {"123456789012345678901234567890"},
-      {"-123456789012345678901234567890"},
-      {R"("")"}, {R"("   ")"}, {R"("x")", false, false, true},
-      {R"("5")", false, false, true},
-      {R"("+15551234567")", true, false, true},
-      {"[]"}, {"[null]"}, {R"(["+15551234567"])", false, true},
-      {R"([["+15551234567"]])"}, {"{}"}, {R"({"handle":"+15551234567"})"},
+      {.json = "null"}, {.json = "true"}, {.json = "false"}, {.json = "0"}, {.json = "-1"},
+      {.json = "7"}, {.json = "2.5"}, {.json = "12.0"}, {.json = "-0"},
+      {.json = "1e400", .beyondRange = true}, {.json = "-1e400", .beyondRange = true},
+      {.json = "1e-400"},
+      {.json = "18446744073709551616"},   // 2^64
+      {.json = "18446744073709551615"},   // 2^64 - 1
+      {.json = "9223372036854775808"},    // 2^63
+      {.json = "-9223372036854775809"},   // -2^63 - 1
+      {.json = "-9223372036854775808"},   // -2^63
+      {.json = "123456789012345678901234567890"},
+      {.json = "-123456789012345678901234567890"},
+      {.json = R"("")"}, {.json = R"("   ")"},
+      {.json = R"("x")", .passes = {"text"}},
+      {.json = R"("5")", .passes = {"text"}},
+      {.json = R"("+15551234567")", .passes = {"handle", "text"}},
+      {.json = "[]"}, {.json = "[null]"},
+      {.json = R"(["+15551234567"])", .passes = {"handles"}},
+      {.json = R"([["+15551234567"]])"}, {.json = "{}"}, {.json = R"({"handle":"+15551234567"})"},
   };
   const std::string& field = GetParam();
   for (const Value& value : values) {
@@ -157,11 +166,16 @@ TEST_P(KindOfValueTest, InTheField) {
     base.erase(field);
     const std::string input =
         base.dump().substr(0, base.dump().size() - 1) + ",\"" + field + "\":" + value.json + "}";
-    const bool handle = field != "handle" || value.handle;
-    const bool list = field != "handles" || value.list;
-    const bool text = field != "text" || value.text;
-    Want want{0, list ? 0 : 2, handle ? 0 : 2, handle && text ? 8 : 2};
-    if (value.beyondRange && runJob("recent", input, home()).status == 2) want = refused;
+    // Only the field under test can fail a check.
+    const auto passes = [&](const std::string& checked) {
+      return field != checked || value.passes.contains(checked);
+    };
+    const Want want = value.beyondRange
+                          ? refused
+                          : Want{.recent = 0,
+                                 .threads = passes("handles") ? 0 : 2,
+                                 .read = passes("handle") ? 0 : 2,
+                                 .send = passes("handle") && passes("text") ? 8 : 2};
     expectRuns(home(), field + " = " + value.json, input, want, false);
   }
 }
@@ -233,7 +247,7 @@ const std::vector<HugeCase>& hugeCases() {
        [] { return withValid(R"("pad":")" + std::string(8 * mebibyte, 'a') + "\""); }, accepted},
       {"AMillionHandles",
        [] { return R"({"handle":"+15551234567","text":"hi","handles":)" + millionHandles() + "}"; },
-       {0, 2, 0, 8}},
+       {.recent = 0, .threads = 2, .read = 0, .send = 8}},
       {"AMillionHandlesInAnIgnoredField",
        [] { return withValid(R"("pad":)" + millionHandles()); }, accepted},
       {"AHundredThousandKeys",
@@ -258,10 +272,10 @@ const std::vector<HugeCase>& hugeCases() {
       {"TextOf2000CharactersOfSeveralScalars",
        [] { return withValid(R"("text":")" + repeated(family, 2000) + "\""); }, accepted},
       {"TextOf2001Characters",
-       [] { return withValid(R"("text":")" + repeated(family, 2001) + "\""); }, {0, 0, 0, 2}},
+       [] { return withValid(R"("text":")" + repeated(family, 2001) + "\""); }, textRefused},
       {"EightMebibytesOfTextToSend",
        [] { return withValid(R"("text":")" + std::string(8 * mebibyte, 'a') + "\""); },
-       {0, 0, 0, 2}},
+       textRefused},
   };
   return cases;
 }
@@ -330,11 +344,12 @@ TEST(HostileSendTest, DuplicateKeysAndHugeRequestsStillSend) {
   const std::string duplicates =
       R"({"handle":"+15551234567","handle":"ada@example.org","handles":["+15551234567"],)"
       R"("handles":["ada@example.org"],"text":"one","text":"two","limit":1,"limit":"x"})";
-  expectRuns(home.path(), "duplicate keys", duplicates, {0, 0, 0, 0});
+  expectRuns(home.path(), "duplicate keys", duplicates,
+             {.recent = 0, .threads = 0, .read = 0, .send = 0});
   expectRuns(home.path(), "8 MiB in an ignored field",
              R"({"handle":"ada@example.org","text":"three","pad":")" +
                  std::string(8 << 20, 'a') + "\"}",
-             {0, 2, 0, 0});
+             {.recent = 0, .threads = 2, .read = 0, .send = 0});
 
   const auto sends = peer.sends();
   ASSERT_EQ(sends.size(), 2u);

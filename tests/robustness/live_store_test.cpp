@@ -113,7 +113,7 @@ class LiveStoreTest : public ::testing::Test {
 };
 
 TEST_F(LiveStoreTest, EveryRunAnswersFromACommittedState) {
-  testing::MessagesPeer peer(home(), testing::OnSend::answerOnly);
+  testing::MessagesPeer peer(home(), {.record = testing::Record::nothing});
   LiveWriter writer(store());
   while (writer.committed() < 40 && writer.healthy()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

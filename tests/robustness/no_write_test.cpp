@@ -24,8 +24,8 @@ namespace msgbridge {
 namespace {
 
 using testing::MessagesPeer;
-using testing::OnSend;
 using testing::Output;
+using testing::Record;
 using testing::RunOptions;
 using testing::StoreFixture;
 using testing::StoreState;
@@ -88,26 +88,53 @@ struct Scenario {
   bool fullOutput = false;
 };
 
-// Runs the job on a fresh home made as the scenario says, and expects
-// its status and a home exactly as it was.
-void expectNoWrite(const std::string& job, const Scenario& s, const std::string& name) {
-  TempDir home;
-  s.store(home.path());
+// A scenario's fresh home, made as it says, with the peer it names.
+struct Home {
+  TempDir dir;
   std::optional<MessagesPeer> peer;
-  if (s.peer == Peer::sends) peer.emplace(home.path(), OnSend::answerOnly);
-  if (s.peer == Peer::refuses) {
-    peer.emplace(home.path(), OnSend::answerOnly, R"({"error":{"number":-1743}})");
-  }
-  if (s.peer == Peer::fails) peer.emplace(home.path(), OnSend::answerOnly, R"({"error":{}})");
+};
 
-  RunOptions options;
-  if (s.fullOutput) options.output = Output::full;
-  const auto before = testing::snapshotTree(home.path());
-  const auto run = testing::runJob(job, s.input, home.path(), options);
-  const auto after = testing::snapshotTree(home.path());
-  EXPECT_EQ(run.status, s.status) << job << ": " << name;
-  EXPECT_EQ(testing::treeChanges(before, after), std::vector<std::string>{})
-      << job << ": " << name;
+void make(Home& home, const Scenario& s) {
+  s.store(home.dir.path());
+  // The peer never records a send: whatever it answers, the store stays as it was.
+  const auto answering = [&](std::string answer) {
+    home.peer.emplace(home.dir.path(), testing::MessagesRole{.toChat = std::move(answer),
+                                                             .record = Record::nothing});
+  };
+  if (s.peer == Peer::sends) answering(testing::answer::sent);
+  if (s.peer == Peer::refuses) answering(testing::answer::refused);
+  if (s.peer == Peer::fails) answering(R"({"error":{}})");
+}
+
+// Runs the job on a fresh home for each scenario, all side by side, and
+// expects each run's status and its home exactly as it was.
+void expectNoWrite(const std::string& job,
+                   const std::vector<std::pair<std::string, Scenario>>& scenarios) {
+  std::vector<Home> homes(scenarios.size());
+  std::vector<testing::TreeSnapshot> before;
+  std::vector<std::function<testing::ToolRun()>> runs;
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const Scenario& s = scenarios[i].second;
+    make(homes[i], s);
+    before.push_back(testing::snapshotTree(homes[i].dir.path()));
+    RunOptions options;
+    if (s.fullOutput) options.output = Output::full;
+    runs.push_back([&, i, options] {
+      return testing::runJob(job, scenarios[i].second.input, homes[i].dir.path(), options);
+    });
+  }
+  const auto done = testing::sideBySide(runs);
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const std::string& name = scenarios[i].first;
+    EXPECT_EQ(done[i].status, scenarios[i].second.status) << job << ": " << name;
+    EXPECT_EQ(testing::treeChanges(before[i], testing::snapshotTree(homes[i].dir.path())),
+              std::vector<std::string>{})
+        << job << ": " << name;
+  }
+}
+
+void expectNoWrite(const std::string& job, const Scenario& s, const std::string& name) {
+  expectNoWrite(job, {{name, s}});
 }
 
 TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
@@ -155,11 +182,16 @@ TEST(NoWriteTest, SendOnEveryFailure) {
   for (const auto& [name, scenario] : cases) expectNoWrite("send", scenario, name);
 }
 
-// Nobody records the message, so each run polls the store for its full 6 s.
+// Nobody records the message, so each run polls the store for its full 6 s;
+// the runs sit it out side by side.
 TEST(NoWriteTest, SendThatGoesUnconfirmed) {
-  expectNoWrite("send", {personRequest, conversationStore, 0, Peer::sends}, "replies");
-  expectNoWrite("send", {personRequest, conversationStore, 1, Peer::sends, true},
-                "cannot write the reply");
+  expectNoWrite("send", {
+      {"replies",
+       {.input = personRequest, .store = conversationStore, .status = 0, .peer = Peer::sends}},
+      {"cannot write the reply",
+       {.input = personRequest, .store = conversationStore, .status = 1, .peer = Peer::sends,
+        .fullOutput = true}},
+  });
 }
 
 // A WAL store while its writer has it open, with rows only in the WAL. The
@@ -173,7 +205,7 @@ TEST(NoWriteTest, AWalStoreAndItsWalWhileAWriterKeepsThem) {
     auto writer = StoreFixture::inHome(home.path(), "");
     writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
     writer.addMessage(1, {.text = "only in the WAL", .date = 700000002000000000});
-    MessagesPeer peer(home.path(), OnSend::answerOnly);
+    MessagesPeer peer(home.path(), {.record = Record::nothing});
     const auto shm = "Library/Messages/chat.db-shm";
     const auto before = testing::snapshotTree(home.path());
     ASSERT_TRUE(before.contains("Library/Messages/chat.db-wal"));

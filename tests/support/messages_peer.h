@@ -1,60 +1,68 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/peer_wire.h"
 #include "support/test_peer.h"
 
 namespace msgbridge::testing {
 
-// What the peer does with a send besides answering it.
-enum class OnSend {
-  answerOnly,      // the store is left alone: the tool cannot confirm
-  recordOutgoing,  // as Messages does: an outgoing message in the chat sent to
+// Answers Messages gives.
+namespace answer {
+inline const std::string permitted = R"({"status":0})";  // to the permission probe
+inline const std::string sent = R"({"result":null})";
+inline const std::string refused = R"({"error":{"number":-1743}})";     // automation is off
+inline const std::string noSuchChat = R"({"error":{"number":-1728}})";  // no chat with that GUID
+}  // namespace answer
+
+// Whether the peer writes a send it answered answer::sent in the store.
+enum class Record {
+  nothing,          // the store is left alone: the tool cannot confirm
+  inTheChatSentTo,  // as Messages does, through a connection of its own
 };
 
-// A handler event as the peer got it: the handler's name and its
-// parameters, in order.
-struct HandlerCall {
-  std::string handler;
-  std::vector<std::string> parameters;
-  bool operator==(const HandlerCall&) const = default;
+// How the peer plays Messages. A send event names the chat's GUID and the
+// text ("sendtext") or the handle, the service and the text
+// ("sendtoparticipant"); the chat it went to is the chat with that GUID, or
+// the newest one-to-one chat with the handle.
+struct MessagesRole {
+  Answer permission = answer::permitted;  // to the permission probe
+  Answer toChat = answer::sent;           // to "sendtext", and to any other request
+  Answer toPerson = answer::sent;         // to "sendtoparticipant"
+  // With Record::inTheChatSentTo, every send event must go to a chat the
+  // store has, or the test fails; sends answered answer::sent are recorded:
+  // an outgoing ordinary message dated now, with the text sent.
+  Record record = Record::inTheChatSentTo;
+  // When set, runs instead of recording that message: the test writes what
+  // Messages should have written, given the chat the send went to.
+  std::function<void(std::int64_t chat, const HandlerCall& send)> onSend;
 };
 
-// The handler call of an event request; nothing for any other request.
-std::optional<HandlerCall> handlerCallOf(const nlohmann::json& request);
-
-// The chat GUID and the text of a send event to a chat ("sendtext");
-// nothing for any other request.
-std::optional<std::pair<std::string, std::string>> sendOf(const nlohmann::json& request);
-
-// The sends a peer was asked for so far: the chat's GUID and the text.
-std::vector<std::pair<std::string, std::string>> sendsTo(const TestPeer& peer);
-
-// An automation peer playing Messages for the send and check jobs: permission
-// probes are answered "permitted", send events with the given answer. With
-// recordOutgoing it writes, through a connection of its own, an outgoing
-// ordinary message dated now: to the chat whose GUID a "sendtext" event
-// names, or for a "sendtoparticipant" event to the newest one-to-one chat
-// with the handle.
+// An automation peer playing Messages for the tool's jobs: it answers as
+// its role says and records what it was asked.
 class MessagesPeer {
  public:
-  explicit MessagesPeer(const std::filesystem::path& home, OnSend onSend = OnSend::recordOutgoing,
-                        std::string answer = R"({"result":null})");
+  explicit MessagesPeer(const std::filesystem::path& home, MessagesRole role = {});
 
-  // The sends asked for so far: the chat's GUID and the text.
+  // Every request so far, in order.
+  std::vector<nlohmann::json> requests() const { return peer_.requests(); }
+  // Every handler event so far, in order.
+  std::vector<HandlerCall> calls() const;
+  // The sends to a chat so far: the chat's GUID and the text.
   std::vector<std::pair<std::string, std::string>> sends() const;
 
  private:
+  Answer respond(const nlohmann::json& request);
+
   std::filesystem::path store_;
-  OnSend onSend_;
-  std::string answer_;
+  MessagesRole role_;
   TestPeer peer_;  // last: it serves once everything else is in place
 };
 

@@ -138,25 +138,29 @@ TEST(PhoneNumbersTest, FilingAndSpellingNeverHideWhatTheLibraryMatches) {
 // ending in the same four digits cannot be told apart by its spelling, and
 // without it such a search finds nothing rather than risk a wrong owner.
 TEST(PhoneNumbersTest, TheLibraryIsAskedForOnlyWhenSpellingCannotTell) {
+  enum class Library { notAsked, asked };
   struct Case {
     const char* what;
     const char* region;
     std::vector<const char*> stored;
     const char* wanted;
-    bool asked;
+    Library library;
     std::vector<std::uint32_t> found;  // the same with or without the library when not asked
   };
   const Case cases[] = {
-      {"no number ends alike", "", {"+1 555 123 4567", "555-987-6543"}, "+15550001111", false, {}},
+      {"no number ends alike", "", {"+1 555 123 4567", "555-987-6543"}, "+15550001111",
+       Library::notAsked, {}},
       {"\"+\" and the same digits", "GB", {"+1 (555) 123-4567", "+1-555-123-4567"},
-       "+15551234567", false, {0, 1}},
+       "+15551234567", Library::notAsked, {0, 1}},
       {"no region, neither with \"+\"", "", {"555.123.4567", "1 555 123 4567"}, "(555) 123-4567",
-       false, {0}},
-      {"with a region, a number without \"+\"", "US", {"555-123-4567"}, "+15551234567", true,
-       {0}},
-      {"no region, one with \"+\"", "", {"555-123-4567"}, "+15551234567", true, {0}},
-      {"\"+\" and other digits ending alike", "", {"+44 7700 904567"}, "+15551234567", true, {}},
-      {"a spelling with letters", "", {"+1 555 123 4567 ext. 8"}, "+15551234567", true, {0}},
+       Library::notAsked, {0}},
+      {"with a region, a number without \"+\"", "US", {"555-123-4567"}, "+15551234567",
+       Library::asked, {0}},
+      {"no region, one with \"+\"", "", {"555-123-4567"}, "+15551234567", Library::asked, {0}},
+      {"\"+\" and other digits ending alike", "", {"+44 7700 904567"}, "+15551234567",
+       Library::asked, {}},
+      {"a spelling with letters", "", {"+1 555 123 4567 ext. 8"}, "+15551234567",
+       Library::asked, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,10 +172,11 @@ TEST(PhoneNumbersTest, TheLibraryIsAskedForOnlyWhenSpellingCannotTell) {
       });
       for (std::uint32_t owner = 0; owner < c.stored.size(); ++owner) index.add(c.stored[owner], owner);
       const std::vector<std::uint32_t> found = index.find(c.wanted);
-      EXPECT_EQ(found, present || !c.asked ? c.found : std::vector<std::uint32_t>{})
+      const bool answered = present || c.library == Library::notAsked;
+      EXPECT_EQ(found, answered ? c.found : std::vector<std::uint32_t>{})
           << (present ? "with" : "without") << " the library";
       EXPECT_EQ(index.find(c.wanted), found);
-      EXPECT_EQ(asked, c.asked ? 1 : 0);  // once at most, however many searches
+      EXPECT_EQ(asked, c.library == Library::asked ? 1 : 0);  // once at most, however many searches
     }
   }
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace msgbridge::testing {
+
+// Writes in a home's store what Messages writes there when it sends: an
+// outgoing ordinary message, dated now, in the chat the text went to.
+// Through a connection of its own, as Messages has one; needs no test
+// framework, so the demo's sample peer records through it too.
+class SendRecorder {
+ public:
+  // Opens the store for writing; a store that cannot be opened finds no chat
+  // and records nothing.
+  explicit SendRecorder(const std::filesystem::path& store);
+
+  // The chat with the GUID.
+  std::optional<std::int64_t> chatWithGuid(const std::string& guid);
+  // The newest one-to-one chat with the handle; with a service ("SMS" or
+  // another), the newest on that service.
+  std::optional<std::int64_t> chatWithPerson(const std::string& handle,
+                                             const std::optional<std::string>& service = {});
+
+  // Adds the message to the chat in one transaction; false when it could not
+  // (error() says why).
+  [[nodiscard]] bool record(std::int64_t chat, const std::string& text);
+  std::string error() const;
+
+ private:
+  struct Close {
+    void operator()(sqlite3* db) const;
+  };
+  std::unique_ptr<sqlite3, Close> db_;
+  std::string error_;
+};
+
+}  // namespace msgbridge::testing
