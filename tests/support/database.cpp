@@ -170,4 +170,8 @@ std::string Statement::bytes(int column) const {
   return data != nullptr ? std::string(data, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::int64_t Statement::integer(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
+
 }  // namespace msgbridge::testing

@@ -87,6 +87,8 @@ class Statement {
   // are its text, and the value is converted.
   int type(int column) const;
   std::string bytes(int column) const;
+  // The column as a 64-bit integer (NULL is 0).
+  std::int64_t integer(int column) const;
 
  private:
   friend class Database;

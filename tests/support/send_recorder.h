@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
-struct sqlite3;
+#include "support/database.h"
 
 namespace msgbridge::testing {
 
@@ -30,13 +29,13 @@ class SendRecorder {
   // Adds the message to the chat in one transaction; false when it could not
   // (error() says why).
   [[nodiscard]] bool record(std::int64_t chat, const std::string& text);
-  std::string error() const;
+  std::string error() const { return error_; }
 
  private:
-  struct Close {
-    void operator()(sqlite3* db) const;
-  };
-  std::unique_ptr<sqlite3, Close> db_;
+  // The ROWID of the statement's first row, if it gives one.
+  std::optional<std::int64_t> firstId(Statement statement);
+
+  std::optional<Database> db_;
   std::string error_;
 };
 
