@@ -85,7 +85,7 @@ struct Scenario {
   StoreState store;
   int status;
   Peer peer = Peer::none;
-  bool fullOutput = false;
+  Output output = Output::captured;  // full: standard output cannot take the reply
 };
 
 // A scenario's fresh home, made as it says, with the peer it names.
@@ -117,8 +117,7 @@ void expectNoWrite(const std::string& job,
     const Scenario& s = scenarios[i].second;
     make(homes[i], s);
     before.push_back(testing::snapshotTree(homes[i].dir.path()));
-    RunOptions options;
-    if (s.fullOutput) options.output = Output::full;
+    const RunOptions options{.output = s.output};
     runs.push_back([&, i, options] {
       return testing::runJob(job, scenarios[i].second.input, homes[i].dir.path(), options);
     });
@@ -139,14 +138,14 @@ void expectNoWrite(const std::string& job, const Scenario& s, const std::string&
 
 TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
   const std::vector<std::pair<std::string, Scenario>> base = {
-      {"replies", {personRequest, conversationStore, 0}},
-      {"cannot write the reply", {personRequest, conversationStore, 1, Peer::none, true}},
-      {"bad input", {"[1]", conversationStore, 2}},
-      {"store unreadable", {personRequest, testing::unreadableStore, 4}},
-      {"no store", {personRequest, testing::noStore, 5}},
-      {"unfamiliar store", {personRequest, testing::unfamiliarStore, 6}},
-      {"failing statement", {personRequest, failingStore, 6}},
-      {"hot journal", {personRequest, hotJournalStore, 6}},
+      {"replies", {.input = personRequest, .store = conversationStore, .status = 0}},
+      {"cannot write the reply", {.input = personRequest, .store = conversationStore, .status = 1, .output = Output::full}},
+      {"bad input", {.input = "[1]", .store = conversationStore, .status = 2}},
+      {"store unreadable", {.input = personRequest, .store = testing::unreadableStore, .status = 4}},
+      {"no store", {.input = personRequest, .store = testing::noStore, .status = 5}},
+      {"unfamiliar store", {.input = personRequest, .store = testing::unfamiliarStore, .status = 6}},
+      {"failing statement", {.input = personRequest, .store = failingStore, .status = 6}},
+      {"hot journal", {.input = personRequest, .store = hotJournalStore, .status = 6}},
   };
   for (const std::string job : {"recent", "threads", "read"}) {
     for (const auto& [name, scenario] : base) expectNoWrite(job, scenario, name);
@@ -155,29 +154,29 @@ TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
 
 TEST(NoWriteTest, CheckOnEveryStore) {
   const std::vector<std::pair<std::string, Scenario>> cases = {
-      {"ready", {"", conversationStore, 0, Peer::sends}},
-      {"cannot write the reply", {"", conversationStore, 1, Peer::sends, true}},
-      {"no store", {"", testing::noStore, 0}},
-      {"store unreadable", {"", testing::unreadableStore, 0}},
-      {"unfamiliar store", {"", testing::unfamiliarStore, 0}},
-      {"hot journal", {"", hotJournalStore, 0}},
+      {"ready", {.input = "", .store = conversationStore, .status = 0, .peer = Peer::sends}},
+      {"cannot write the reply", {.input = "", .store = conversationStore, .status = 1, .peer = Peer::sends, .output = Output::full}},
+      {"no store", {.input = "", .store = testing::noStore, .status = 0}},
+      {"store unreadable", {.input = "", .store = testing::unreadableStore, .status = 0}},
+      {"unfamiliar store", {.input = "", .store = testing::unfamiliarStore, .status = 0}},
+      {"hot journal", {.input = "", .store = hotJournalStore, .status = 0}},
   };
   for (const auto& [name, scenario] : cases) expectNoWrite("check", scenario, name);
 }
 
 TEST(NoWriteTest, SendOnEveryFailure) {
   const std::vector<std::pair<std::string, Scenario>> cases = {
-      {"bad input", {R"({"handle":"+15551234567"})", conversationStore, 2}},
-      {"store unreadable", {personRequest, testing::unreadableStore, 4}},
-      {"no store", {personRequest, testing::noStore, 5}},
-      {"unfamiliar store", {personRequest, testing::unfamiliarStore, 6}},
-      {"failing statement", {personRequest, failingStore, 6, Peer::sends}},
-      {"hot journal", {personRequest, hotJournalStore, 6, Peer::sends}},
-      {"refused", {personRequest, conversationStore, 7, Peer::refuses}},
+      {"bad input", {.input = R"({"handle":"+15551234567"})", .store = conversationStore, .status = 2}},
+      {"store unreadable", {.input = personRequest, .store = testing::unreadableStore, .status = 4}},
+      {"no store", {.input = personRequest, .store = testing::noStore, .status = 5}},
+      {"unfamiliar store", {.input = personRequest, .store = testing::unfamiliarStore, .status = 6}},
+      {"failing statement", {.input = personRequest, .store = failingStore, .status = 6, .peer = Peer::sends}},
+      {"hot journal", {.input = personRequest, .store = hotJournalStore, .status = 6, .peer = Peer::sends}},
+      {"refused", {.input = personRequest, .store = conversationStore, .status = 7, .peer = Peer::refuses}},
       {"no conversation",
-       {R"({"handle":"ada@example.org","text":"hi"})", conversationStore, 8, Peer::sends}},
-      {"hand-over fails", {personRequest, conversationStore, 9, Peer::fails}},
-      {"no peer", {personRequest, conversationStore, 9}},
+       {.input = R"({"handle":"ada@example.org","text":"hi"})", .store = conversationStore, .status = 8, .peer = Peer::sends}},
+      {"hand-over fails", {.input = personRequest, .store = conversationStore, .status = 9, .peer = Peer::fails}},
+      {"no peer", {.input = personRequest, .store = conversationStore, .status = 9}},
   };
   for (const auto& [name, scenario] : cases) expectNoWrite("send", scenario, name);
 }
@@ -190,7 +189,7 @@ TEST(NoWriteTest, SendThatGoesUnconfirmed) {
        {.input = personRequest, .store = conversationStore, .status = 0, .peer = Peer::sends}},
       {"cannot write the reply",
        {.input = personRequest, .store = conversationStore, .status = 1, .peer = Peer::sends,
-        .fullOutput = true}},
+        .output = Output::full}},
   });
 }
 
