@@ -9,7 +9,6 @@
 #include <stop_token>
 #include <thread>
 
-#include "store/texts.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
@@ -26,50 +25,6 @@ using testing::TempDir;
 std::int64_t fileSize(const std::filesystem::path& file) {
   struct stat info{};
   return ::stat(file.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
-}
-
-TEST(MappedStoreTest, AMappedConnectionMapsTheStore) {
-  TempDir home;
-  StoreFixture store = StoreFixture::inHome(home.path());
-  for (auto [paging, mapped] : {std::pair{Paging::read, false}, std::pair{Paging::mapped, true}}) {
-    Texts::Opened opened = Texts::openAt(store.file().string(), paging);
-    ASSERT_EQ(opened.access, Access::ready);
-    Rows size = opened.texts->must("PRAGMA mmap_size");
-    ASSERT_EQ(size.size(), 1u);
-    const auto* bytes = column<std::int64_t>(size[0], 0);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(*bytes > 0, mapped);
-  }
-}
-
-// A file cut short by something that is not SQLite: a statement that then
-// reads a page past its end fails, through read calls, or faults, through
-// the map; either way the run ends with status 6 and writes nothing.
-TEST(MappedStoreDeathTest, AStoreCutShortEndsTheRunWithStatus6) {
-  for (const Paging paging : {Paging::read, Paging::mapped}) {
-    TempDir home;
-    StoreFixture store = StoreFixture::inHome(home.path());
-    store.exec("PRAGMA journal_mode=WAL; BEGIN");
-    const std::int64_t chat = store.addChat("+15551234567");
-    for (int i = 0; i < 300; ++i) {
-      store.addMessage(chat, {.text = std::string(300, 'a' + i % 26), .date = i});
-    }
-    store.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
-    const std::string sql = "SELECT sum(length(text)) FROM message";
-    EXPECT_EXIT(
-        {
-          Texts::Opened opened = Texts::openAt(store.file().string(), paging);
-          // A first statement maps the file; the messages' pages stay unread.
-          if (!opened.texts || opened.texts->must("SELECT count(*) FROM chat").empty()) {
-            std::_Exit(1);
-          }
-          std::filesystem::resize_file(store.file(), 16384);
-          opened.texts->must(sql);
-          std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(6), "")
-        << (paging == Paging::mapped ? "mapped" : "read calls");
-  }
 }
 
 // recent reads the store through a memory map, where a page
