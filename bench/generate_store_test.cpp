@@ -80,7 +80,8 @@ TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItN
 
   // Every archive reads; where the row also has its text, as that text.
   int archived = 0, archiveOnly = 0;
-  for (const auto& row : query(db, "SELECT text, attributedBody FROM message WHERE attributedBody IS NOT NULL")) {
+  for (const auto& row :
+       query(db, "SELECT text, attributedBody FROM message WHERE attributedBody IS NOT NULL")) {
     std::string body = row[1].substr(2);
     auto text = msgbridge::words(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
     ASSERT_TRUE(text.has_value());
@@ -96,10 +97,12 @@ TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItN
   auto entries = manifest(home.path());
   const std::string heaviest = entries.find("heaviest")->second;
   EXPECT_EQ(messageCount(db, heaviest), "1:" + entries.find("heaviest_messages")->second);
-  EXPECT_EQ(query(db, "SELECT max(n) FROM (SELECT count(*) AS n FROM chat c JOIN chat_message_join j "
-                            "ON j.chat_id = c.ROWID WHERE c.style = 45 GROUP BY c.chat_identifier)")[0][0],
+  EXPECT_EQ(query(db,
+                  "SELECT max(n) FROM (SELECT count(*) AS n FROM chat c JOIN chat_message_join j "
+                  "ON j.chat_id = c.ROWID WHERE c.style = 45 GROUP BY c.chat_identifier)")[0][0],
             "1:" + entries.find("heaviest_messages")->second);
-  EXPECT_EQ(messageCount(db, entries.find("light")->second), "1:" + entries.find("light_messages")->second);
+  EXPECT_EQ(messageCount(db, entries.find("light")->second),
+            "1:" + entries.find("light_messages")->second);
   EXPECT_EQ(entries.count("thread"), 60u);
   for (auto [at, end] = entries.equal_range("thread"); at != end; ++at) {
     EXPECT_TRUE(msgbridge::looksLikeAPerson(at->second)) << at->second;

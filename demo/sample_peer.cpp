@@ -90,14 +90,17 @@ int main(int argc, char** argv) {
 
   try {
     msgbridge::testing::PeerSocket socket(home);
-    socket.serve(wakePipe[0], [&](const json& request) -> std::optional<std::string> {
-      if (!request.is_object()) return std::nullopt;
-      try {
-        return answerTo(request, store).dump();
-      } catch (const json::exception&) {
-        return error(-1708).dump();  // a request of an unexpected shape
-      }
-    }, requests);
+    socket.serve(
+        wakePipe[0],
+        [&](const json& request) -> std::optional<std::string> {
+          if (!request.is_object()) return std::nullopt;
+          try {
+            return answerTo(request, store).dump();
+          } catch (const json::exception&) {
+            return error(-1708).dump();  // a request of an unexpected shape
+          }
+        },
+        requests);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "sample peer: %s\n", failure.what());
     return 1;

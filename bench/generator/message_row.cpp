@@ -7,6 +7,7 @@ namespace msgbridge::bench {
 namespace {
 
 // The columns a row fills, in the order of MessageRow's fields.
+// clang-format off
 constexpr std::array<std::string_view, 42> columns{
     "ROWID", "guid", "text", "handle_id", "service", "account", "account_guid", "date", "date_read",
     "date_delivered", "is_delivered", "is_finished", "is_from_me", "is_read", "is_sent",
@@ -18,6 +19,7 @@ constexpr std::array<std::string_view, 42> columns{
     "was_data_detected", "has_dd_results", "expressive_send_style_id", "is_audio_message",
     "message_summary_info", "date_edited", "sort_id",
 };
+// clang-format on
 
 // INSERT INTO message (ROWID, guid, ...) VALUES (:ROWID, :guid, ...)
 std::string insertSql() {

@@ -9,6 +9,8 @@ namespace msgbridge::bench {
 
 // Words, names and emoji the texts and cards are made of.
 
+// Tables laid out by hand.
+// clang-format off
 inline constexpr std::array<std::string_view, 96> vocabulary{
     "ok",      "yes",     "no",       "maybe",    "see",     "you",     "later",   "tonight",
     "are",     "we",      "still",    "on",       "for",     "dinner",  "running", "late",
@@ -44,6 +46,7 @@ inline constexpr std::array<std::string_view, 40> lastNames{
 inline constexpr std::array<std::string_view, 8> mailDomains{
     "icloud.com", "gmail.com", "me.com", "outlook.com", "yahoo.com", "example.org",
     "mail.de", "web.de"};
+// clang-format on
 
 // Letters of a name, lowercase ASCII, for an e-mail address.
 inline std::string mailPart(std::string_view name) {

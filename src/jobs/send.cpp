@@ -103,9 +103,8 @@ void sendJob(const Request& in) {
   const std::string chat = chatGuid(store, outgoing.handle);
   // Taken before the hand-over, so that the sent message is newer than it.
   const std::int64_t before = baseline(store);
-  send(outgoing.words, Recipient{.chat = chat,
-                                 .handle = outgoing.handle,
-                                 .service = [&] { return chatService(store, chat); }});
+  const auto service = [&] { return chatService(store, chat); };
+  send(outgoing.words, Recipient{.chat = chat, .handle = outgoing.handle, .service = service});
   answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before)}});
 }
 

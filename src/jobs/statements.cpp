@@ -31,9 +31,10 @@ const LatestStatements& threadsStatements() {
 
 const LatestStatements& readStatements() {
   static const LatestStatements statements{
-      .conversation = "SELECT m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text,"
-                      " m.attributedBody\n" +
-                      std::string(threadFilter) + " ORDER BY m.date DESC LIMIT ?2",
+      .conversation =
+          "SELECT m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text,"
+          " m.attributedBody\n" +
+          std::string(threadFilter) + " ORDER BY m.date DESC LIMIT ?2",
       .chat = chatWalkSql(
           "m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody"),
   };

@@ -42,7 +42,8 @@ class ContactStore {
 
   // The contacts with this e-mail address, in the store's order; nothing when
   // the search fails.
-  [[nodiscard]] virtual std::optional<Contacts> matchingEmailAddress(const std::string& address) = 0;
+  [[nodiscard]] virtual std::optional<Contacts> matchingEmailAddress(
+      const std::string& address) = 0;
 
   // The contacts with this phone number, the number made from the unchanged
   // handle text; in the store's order; nothing when the search fails.

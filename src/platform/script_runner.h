@@ -18,6 +18,7 @@ struct ScriptError {
 // synchronously. Gives nothing when the event ran without an error
 // dictionary (the handler's result is discarded), else the error; a script
 // object that cannot be made is an error without a number.
-[[nodiscard]] std::optional<ScriptError> runScriptEvent(std::string_view source, const AppleEvent& event);
+[[nodiscard]] std::optional<ScriptError> runScriptEvent(std::string_view source,
+                                                        const AppleEvent& event);
 
 }  // namespace msgbridge::platform

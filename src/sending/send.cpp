@@ -1,6 +1,8 @@
 #include "sending/send.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sending/four_char_code.h"
 
@@ -17,21 +19,26 @@ constexpr std::int64_t noSuchObject = -1728;
 constexpr std::int16_t anyReturnID = -1;
 constexpr std::int32_t noTransaction = 0;
 
-}  // namespace
-
-AppleEvent sendEvent(std::string_view words, std::string_view toChat) {
-  // The handler's parameters are positional: the list holds the chat first,
-  // the text second, as "sendtext(theChat, theWords)" takes them.
+// The event that calls the handler of that name with the arguments, in the
+// handler's order of parameters (list indices count from 1).
+AppleEvent handlerCall(std::string handler, std::vector<std::string> arguments) {
+  std::vector<EventParameter> parameters;
+  parameters.push_back({fourCharCode("snam"), std::move(handler)});
+  parameters.push_back({fourCharCode("----"), std::move(arguments)});
   return AppleEvent{
       .eventClass = fourCharCode("ascr"),
       .eventID = fourCharCode("psbr"),
       .returnID = anyReturnID,
       .transactionID = noTransaction,
-      .parameters = {
-          {fourCharCode("snam"), std::string("sendtext")},
-          {fourCharCode("----"), std::vector<std::string>{std::string(toChat), std::string(words)}},
-      },
+      .parameters = std::move(parameters),
   };
+}
+
+}  // namespace
+
+AppleEvent sendEvent(std::string_view words, std::string_view toChat) {
+  // As "sendtext(theChat, theWords)" takes them: the chat first, the text second.
+  return handlerCall("sendtext", {std::string(toChat), std::string(words)});
 }
 
 Service serviceNamed(const std::string* serviceName) {
@@ -40,18 +47,9 @@ Service serviceNamed(const std::string* serviceName) {
 
 AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service) {
   // As "sendtoparticipant(theHandle, theService, theWords)" takes them.
-  const std::string serviceName = service == Service::sms ? "SMS" : "iMessage";
-  return AppleEvent{
-      .eventClass = fourCharCode("ascr"),
-      .eventID = fourCharCode("psbr"),
-      .returnID = anyReturnID,
-      .transactionID = noTransaction,
-      .parameters = {
-          {fourCharCode("snam"), std::string("sendtoparticipant")},
-          {fourCharCode("----"),
-           std::vector<std::string>{std::string(handle), serviceName, std::string(words)}},
-      },
-  };
+  return handlerCall(
+      "sendtoparticipant",
+      {std::string(handle), service == Service::sms ? "SMS" : "iMessage", std::string(words)});
 }
 
 std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error) {

@@ -58,8 +58,8 @@ Walk walkFor(const Texts& texts) {
   const auto* indexed = column<std::int64_t>(found->front(), 1);
   if (trigger == nullptr || indexed == nullptr || *indexed != 1) return Walk::conversation;
   const std::string sql = normalised(*trigger);
-  const bool follows = sql.find(triggerFires) != std::string::npos &&
-                       sql.find(triggerFollows) != std::string::npos;
+  const bool follows =
+      sql.find(triggerFires) != std::string::npos && sql.find(triggerFollows) != std::string::npos;
   return follows ? Walk::chatIndex : Walk::conversation;
 }
 

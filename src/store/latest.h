@@ -59,8 +59,9 @@ Walk walkFor(const Texts& texts);
 // the select list's columns; nothing when a row it visits has a join date
 // that is not its message date (as integers), or a statement fails: the
 // conversation statement must answer then.
-[[nodiscard]] std::optional<Rows> latestThroughChats(const Texts& texts, const LatestStatements& statements,
-                                       const std::string& handle, std::int64_t count);
+[[nodiscard]] std::optional<Rows> latestThroughChats(const Texts& texts,
+                                                     const LatestStatements& statements,
+                                                     const std::string& handle, std::int64_t count);
 
 // The count latest ordinary messages of the handle's one-to-one chats,
 // newest first, in the select list's columns: through the chat walk where it

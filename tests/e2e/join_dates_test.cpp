@@ -25,7 +25,7 @@ TEST(JoinDatesTest, TheStoreDecidesWhichDatesOrderTheConversation) {
   struct Case {
     const char* name;
     bool trigger;
-    bool newestStrays;  // the newest join row's message is dated otherwise
+    bool newestStrays;              // the newest join row's message is dated otherwise
     std::vector<std::string> read;  // message texts, oldest first
     std::string latest;             // threads' latest message
   };

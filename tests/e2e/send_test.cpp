@@ -71,7 +71,7 @@ class MessagesHome {
   explicit MessagesHome(HomeSetup setup = {}) {
     if (setup.onSend) {
       setup.role.onSend = [this, onSend = std::move(setup.onSend)](std::int64_t chat,
-                                                                    const HandlerCall& send) {
+                                                                   const HandlerCall& send) {
         onSend(*this, chat, send.parameters.back());
       };
     }
@@ -243,9 +243,9 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsService) {
     }
 
     expectReply(home.send(request(person, " hello\n")), confirmedReply);
-    EXPECT_EQ(home.calls(), (std::vector<HandlerCall>{{"sendtext", {guid, "hello"}},
-                                                      {"sendtoparticipant",
-                                                       {person, c.service, "hello"}}}));
+    EXPECT_EQ(home.calls(),
+              (std::vector<HandlerCall>{{"sendtext", {guid, "hello"}},
+                                        {"sendtoparticipant", {person, c.service, "hello"}}}));
   }
 }
 

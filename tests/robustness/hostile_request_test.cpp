@@ -141,24 +141,36 @@ TEST_P(KindOfValueTest, InTheField) {
     bool beyondRange = false;
   };
   const std::vector<Value> values = {
-      {.json = "null"}, {.json = "true"}, {.json = "false"}, {.json = "0"}, {.json = "-1"},
-      {.json = "7"}, {.json = "2.5"}, {.json = "12.0"}, {.json = "-0"},
-      {.json = "1e400", .beyondRange = true}, {.json = "-1e400", .beyondRange = true},
+      {.json = "null"},
+      {.json = "true"},
+      {.json = "false"},
+      {.json = "0"},
+      {.json = "-1"},
+      {.json = "7"},
+      {.json = "2.5"},
+      {.json = "12.0"},
+      {.json = "-0"},
+      {.json = "1e400", .beyondRange = true},
+      {.json = "-1e400", .beyondRange = true},
       {.json = "1e-400"},
-      {.json = "18446744073709551616"},   // 2^64
-      {.json = "18446744073709551615"},   // 2^64 - 1
-      {.json = "9223372036854775808"},    // 2^63
-      {.json = "-9223372036854775809"},   // -2^63 - 1
-      {.json = "-9223372036854775808"},   // -2^63
+      {.json = "18446744073709551616"},  // 2^64
+      {.json = "18446744073709551615"},  // 2^64 - 1
+      {.json = "9223372036854775808"},   // 2^63
+      {.json = "-9223372036854775809"},  // -2^63 - 1
+      {.json = "-9223372036854775808"},  // -2^63
       {.json = "123456789012345678901234567890"},
       {.json = "-123456789012345678901234567890"},
-      {.json = R"("")"}, {.json = R"("   ")"},
+      {.json = R"("")"},
+      {.json = R"("   ")"},
       {.json = R"("x")", .passes = {"text"}},
       {.json = R"("5")", .passes = {"text"}},
       {.json = R"("+15551234567")", .passes = {"handle", "text"}},
-      {.json = "[]"}, {.json = "[null]"},
+      {.json = "[]"},
+      {.json = "[null]"},
       {.json = R"(["+15551234567"])", .passes = {"handles"}},
-      {.json = R"([["+15551234567"]])"}, {.json = "{}"}, {.json = R"({"handle":"+15551234567"})"},
+      {.json = R"([["+15551234567"]])"},
+      {.json = "{}"},
+      {.json = R"({"handle":"+15551234567"})"},
   };
   const std::string& field = GetParam();
   for (const Value& value : values) {
@@ -170,12 +182,11 @@ TEST_P(KindOfValueTest, InTheField) {
     const auto passes = [&](const std::string& checked) {
       return field != checked || value.passes.contains(checked);
     };
-    const Want want = value.beyondRange
-                          ? refused
-                          : Want{.recent = 0,
-                                 .threads = passes("handles") ? 0 : 2,
-                                 .read = passes("handle") ? 0 : 2,
-                                 .send = passes("handle") && passes("text") ? 8 : 2};
+    const Want want = value.beyondRange ? refused
+                                        : Want{.recent = 0,
+                                               .threads = passes("handles") ? 0 : 2,
+                                               .read = passes("handle") ? 0 : 2,
+                                               .send = passes("handle") && passes("text") ? 8 : 2};
     expectRuns(home(), field + " = " + value.json, input, want, false);
   }
 }
@@ -248,8 +259,8 @@ const std::vector<HugeCase>& hugeCases() {
       {"AMillionHandles",
        [] { return R"({"handle":"+15551234567","text":"hi","handles":)" + millionHandles() + "}"; },
        {.recent = 0, .threads = 2, .read = 0, .send = 8}},
-      {"AMillionHandlesInAnIgnoredField",
-       [] { return withValid(R"("pad":)" + millionHandles()); }, accepted},
+      {"AMillionHandlesInAnIgnoredField", [] { return withValid(R"("pad":)" + millionHandles()); },
+       accepted},
       {"AHundredThousandKeys",
        [] {
          std::string all = "{" + validFields;
@@ -257,18 +268,18 @@ const std::vector<HugeCase>& hugeCases() {
          return all + "}";
        },
        accepted},
-      {"AMebibyteHandle",
-       [] { return handleRequest("@" + std::string(mebibyte, 'a')); }, onlyRecent},
+      {"AMebibyteHandle", [] { return handleRequest("@" + std::string(mebibyte, 'a')); },
+       onlyRecent},
       {"AMebibyteOfDigits",
        [] { return R"({"handle":")" + std::string(mebibyte, '5') + R"(","text":"hi"})"; },
        onlyRecent},
-      {"Handles254CharactersLong",
-       [] { return handleRequest(std::string(253, 'a') + "@"); }, accepted},
-      {"Handles255CharactersLong",
-       [] { return handleRequest(std::string(254, 'a') + "@"); }, onlyRecent},
+      {"Handles254CharactersLong", [] { return handleRequest(std::string(253, 'a') + "@"); },
+       accepted},
+      {"Handles255CharactersLong", [] { return handleRequest(std::string(254, 'a') + "@"); },
+       onlyRecent},
       // Two characters of 2 MB: "@", then a letter carrying a million marks.
-      {"AMillionCombiningMarks",
-       [] { return handleRequest("@a" + repeated("\u0301", 1000000)); }, accepted},
+      {"AMillionCombiningMarks", [] { return handleRequest("@a" + repeated("\u0301", 1000000)); },
+       accepted},
       {"TextOf2000CharactersOfSeveralScalars",
        [] { return withValid(R"("text":")" + repeated(family, 2000) + "\""); }, accepted},
       {"TextOf2001Characters",
@@ -346,10 +357,10 @@ TEST(HostileSendTest, DuplicateKeysAndHugeRequestsStillSend) {
       R"("handles":["ada@example.org"],"text":"one","text":"two","limit":1,"limit":"x"})";
   expectRuns(home.path(), "duplicate keys", duplicates,
              {.recent = 0, .threads = 0, .read = 0, .send = 0});
-  expectRuns(home.path(), "8 MiB in an ignored field",
-             R"({"handle":"ada@example.org","text":"three","pad":")" +
-                 std::string(8 << 20, 'a') + "\"}",
-             {.recent = 0, .threads = 2, .read = 0, .send = 0});
+  expectRuns(
+      home.path(), "8 MiB in an ignored field",
+      R"({"handle":"ada@example.org","text":"three","pad":")" + std::string(8 << 20, 'a') + "\"}",
+      {.recent = 0, .threads = 2, .read = 0, .send = 0});
 
   const auto sends = peer.sends();
   ASSERT_EQ(sends.size(), 2u);

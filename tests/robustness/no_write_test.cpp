@@ -139,11 +139,14 @@ void expectNoWrite(const std::string& job, const Scenario& s, const std::string&
 TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
   const std::vector<std::pair<std::string, Scenario>> base = {
       {"replies", {.input = personRequest, .store = conversationStore, .status = 0}},
-      {"cannot write the reply", {.input = personRequest, .store = conversationStore, .status = 1, .output = Output::full}},
+      {"cannot write the reply",
+       {.input = personRequest, .store = conversationStore, .status = 1, .output = Output::full}},
       {"bad input", {.input = "[1]", .store = conversationStore, .status = 2}},
-      {"store unreadable", {.input = personRequest, .store = testing::unreadableStore, .status = 4}},
+      {"store unreadable",
+       {.input = personRequest, .store = testing::unreadableStore, .status = 4}},
       {"no store", {.input = personRequest, .store = testing::noStore, .status = 5}},
-      {"unfamiliar store", {.input = personRequest, .store = testing::unfamiliarStore, .status = 6}},
+      {"unfamiliar store",
+       {.input = personRequest, .store = testing::unfamiliarStore, .status = 6}},
       {"failing statement", {.input = personRequest, .store = failingStore, .status = 6}},
       {"hot journal", {.input = personRequest, .store = hotJournalStore, .status = 6}},
   };
@@ -155,7 +158,12 @@ TEST(NoWriteTest, ReadingJobsOnEveryEnding) {
 TEST(NoWriteTest, CheckOnEveryStore) {
   const std::vector<std::pair<std::string, Scenario>> cases = {
       {"ready", {.input = "", .store = conversationStore, .status = 0, .peer = Peer::sends}},
-      {"cannot write the reply", {.input = "", .store = conversationStore, .status = 1, .peer = Peer::sends, .output = Output::full}},
+      {"cannot write the reply",
+       {.input = "",
+        .store = conversationStore,
+        .status = 1,
+        .peer = Peer::sends,
+        .output = Output::full}},
       {"no store", {.input = "", .store = testing::noStore, .status = 0}},
       {"store unreadable", {.input = "", .store = testing::unreadableStore, .status = 0}},
       {"unfamiliar store", {.input = "", .store = testing::unfamiliarStore, .status = 0}},
@@ -166,16 +174,26 @@ TEST(NoWriteTest, CheckOnEveryStore) {
 
 TEST(NoWriteTest, SendOnEveryFailure) {
   const std::vector<std::pair<std::string, Scenario>> cases = {
-      {"bad input", {.input = R"({"handle":"+15551234567"})", .store = conversationStore, .status = 2}},
-      {"store unreadable", {.input = personRequest, .store = testing::unreadableStore, .status = 4}},
+      {"bad input",
+       {.input = R"({"handle":"+15551234567"})", .store = conversationStore, .status = 2}},
+      {"store unreadable",
+       {.input = personRequest, .store = testing::unreadableStore, .status = 4}},
       {"no store", {.input = personRequest, .store = testing::noStore, .status = 5}},
-      {"unfamiliar store", {.input = personRequest, .store = testing::unfamiliarStore, .status = 6}},
-      {"failing statement", {.input = personRequest, .store = failingStore, .status = 6, .peer = Peer::sends}},
-      {"hot journal", {.input = personRequest, .store = hotJournalStore, .status = 6, .peer = Peer::sends}},
-      {"refused", {.input = personRequest, .store = conversationStore, .status = 7, .peer = Peer::refuses}},
+      {"unfamiliar store",
+       {.input = personRequest, .store = testing::unfamiliarStore, .status = 6}},
+      {"failing statement",
+       {.input = personRequest, .store = failingStore, .status = 6, .peer = Peer::sends}},
+      {"hot journal",
+       {.input = personRequest, .store = hotJournalStore, .status = 6, .peer = Peer::sends}},
+      {"refused",
+       {.input = personRequest, .store = conversationStore, .status = 7, .peer = Peer::refuses}},
       {"no conversation",
-       {.input = R"({"handle":"ada@example.org","text":"hi"})", .store = conversationStore, .status = 8, .peer = Peer::sends}},
-      {"hand-over fails", {.input = personRequest, .store = conversationStore, .status = 9, .peer = Peer::fails}},
+       {.input = R"({"handle":"ada@example.org","text":"hi"})",
+        .store = conversationStore,
+        .status = 8,
+        .peer = Peer::sends}},
+      {"hand-over fails",
+       {.input = personRequest, .store = conversationStore, .status = 9, .peer = Peer::fails}},
       {"no peer", {.input = personRequest, .store = conversationStore, .status = 9}},
   };
   for (const auto& [name, scenario] : cases) expectNoWrite("send", scenario, name);
@@ -184,13 +202,18 @@ TEST(NoWriteTest, SendOnEveryFailure) {
 // Nobody records the message, so each run polls the store for its full 6 s;
 // the runs sit it out side by side.
 TEST(NoWriteTest, SendThatGoesUnconfirmed) {
-  expectNoWrite("send", {
-      {"replies",
-       {.input = personRequest, .store = conversationStore, .status = 0, .peer = Peer::sends}},
-      {"cannot write the reply",
-       {.input = personRequest, .store = conversationStore, .status = 1, .peer = Peer::sends,
-        .output = Output::full}},
-  });
+  expectNoWrite(
+      "send",
+      {
+          {"replies",
+           {.input = personRequest, .store = conversationStore, .status = 0, .peer = Peer::sends}},
+          {"cannot write the reply",
+           {.input = personRequest,
+            .store = conversationStore,
+            .status = 1,
+            .peer = Peer::sends,
+            .output = Output::full}},
+      });
 }
 
 // A WAL store while its writer has it open, with rows only in the WAL. The

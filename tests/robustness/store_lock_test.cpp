@@ -45,7 +45,8 @@ class LockedStoreTest : public ::testing::TestWithParam<ReaderLock> {
   // Every job started at once under the one lock.
   std::vector<testing::ToolRun> runAll(const std::vector<std::string>& jobs) const {
     std::vector<std::function<testing::ToolRun()>> runs;
-    for (const std::string& job : jobs) runs.push_back([this, job] { return runJob(job, request, home()); });
+    for (const std::string& job : jobs)
+      runs.push_back([this, job] { return runJob(job, request, home()); });
     return testing::sideBySide(runs);
   }
 

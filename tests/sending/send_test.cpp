@@ -80,9 +80,12 @@ TEST(SendEventTest, TheSecondTryCallsItsHandlerWithTheHandleTheServiceThenTheTex
 
 TEST(SendEventTest, OnlyTheStoresSMSServiceGoesThroughSMS) {
   const std::vector<std::pair<std::optional<std::string>, Service>> cases = {
-      {"SMS", Service::sms},          {"iMessage", Service::iMessage},
-      {"sms", Service::iMessage},     {"RCS", Service::iMessage},
-      {"SMS ", Service::iMessage},    {"", Service::iMessage},
+      {"SMS", Service::sms},
+      {"iMessage", Service::iMessage},
+      {"sms", Service::iMessage},
+      {"RCS", Service::iMessage},
+      {"SMS ", Service::iMessage},
+      {"", Service::iMessage},
       {std::nullopt, Service::iMessage},
   };
   for (const auto& [name, service] : cases) {

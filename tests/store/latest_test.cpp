@@ -35,7 +35,8 @@ class GeneratedStore {
   static std::string person(int i) { return "+1555000000" + std::to_string(i); }
 
   GeneratedStore(std::uint64_t seed, bool odd)
-      : store_(dir_ / "chat.db", std::string(testing::storeSchema) + std::string(testing::joinDateTrigger)),
+      : store_(dir_ / "chat.db",
+               std::string(testing::storeSchema) + std::string(testing::joinDateTrigger)),
         random_(seed) {
     store_.exec(
         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; PRAGMA synchronous = OFF;");
@@ -52,30 +53,51 @@ class GeneratedStore {
       const bool newest = k > messages * 4 / 5;
       const std::int64_t chat = anyOf(chats);
       const std::int64_t dated = date(k);
-      const std::int64_t id = store_.addMessage(chat, {
-          .text = below(10) == 0 ? std::nullopt : std::optional<std::string>("m" + std::to_string(k)),
-          .date = dated,
-          .fromMe = below(2),
-          .itemType = below(newest ? 3 : 12) == 0 ? 1 + below(5) : 0,
-          .associatedType = below(newest ? 3 : 12) == 0 ? 2000 + below(6) : 0,
-          .attachment = below(5) == 0,
-      });
+      const std::int64_t id = store_.addMessage(
+          chat, {
+                    .text = below(10) == 0 ? std::nullopt
+                                           : std::optional<std::string>("m" + std::to_string(k)),
+                    .date = dated,
+                    .fromMe = below(2),
+                    .itemType = below(newest ? 3 : 12) == 0 ? 1 + below(5) : 0,
+                    .associatedType = below(newest ? 3 : 12) == 0 ? 2000 + below(6) : 0,
+                    .attachment = below(5) == 0,
+                });
       // Now and then in two chats at once, as Messages may record it.
       if (const std::int64_t also = anyOf(chats); also != chat && below(15) == 0) {
         store_.link(also, id, dated);
       }
       const std::string row = " WHERE ROWID = " + std::to_string(id);
       switch (below(odd ? 30 : 24)) {
-        case 0: store_.exec("UPDATE message SET date = " + std::to_string(date(below(messages))) + row); break;
-        case 1: store_.exec("UPDATE message SET is_from_me = NULL" + row); break;
-        case 2: store_.exec("UPDATE message SET is_from_me = 'yes'" + row); break;
-        case 3: store_.exec("UPDATE message SET cache_has_attachments = 1.5" + row); break;
-        case 4: store_.exec("UPDATE message SET text = x'00ff'" + row); break;
-        case 24: store_.exec("UPDATE message SET date = NULL" + row); break;
-        case 25: store_.exec("UPDATE message SET date = 'soon'" + row); break;
-        case 26: store_.exec("UPDATE message SET date = 1.25" + row); break;
-        case 27: store_.exec("UPDATE message SET item_type = NULL" + row); break;
-        default: break;
+        case 0:
+          store_.exec("UPDATE message SET date = " + std::to_string(date(below(messages))) + row);
+          break;
+        case 1:
+          store_.exec("UPDATE message SET is_from_me = NULL" + row);
+          break;
+        case 2:
+          store_.exec("UPDATE message SET is_from_me = 'yes'" + row);
+          break;
+        case 3:
+          store_.exec("UPDATE message SET cache_has_attachments = 1.5" + row);
+          break;
+        case 4:
+          store_.exec("UPDATE message SET text = x'00ff'" + row);
+          break;
+        case 24:
+          store_.exec("UPDATE message SET date = NULL" + row);
+          break;
+        case 25:
+          store_.exec("UPDATE message SET date = 'soon'" + row);
+          break;
+        case 26:
+          store_.exec("UPDATE message SET date = 1.25" + row);
+          break;
+        case 27:
+          store_.exec("UPDATE message SET item_type = NULL" + row);
+          break;
+        default:
+          break;
       }
     }
   }
@@ -114,7 +136,8 @@ void expectSameLatest(const Rows& walked, const Rows& sorted, std::size_t dateCo
     }
     const bool cut = end == sorted.size() && sorted.size() == static_cast<std::size_t>(count);
     if (!cut) {
-      Rows a(walked.begin() + start, walked.begin() + end), b(sorted.begin() + start, sorted.begin() + end);
+      Rows a(walked.begin() + start, walked.begin() + end),
+          b(sorted.begin() + start, sorted.begin() + end);
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());
       EXPECT_EQ(a, b) << what << ", rows " << start << " to " << end;
@@ -130,7 +153,8 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
     std::size_t dateColumn;
     std::int64_t most;
   };
-  const Fetch fetches[] = {{"threads", threadsStatements(), 1, 1}, {"read", readStatements(), 2, 40}};
+  const Fetch fetches[] = {{"threads", threadsStatements(), 1, 1},
+                           {"read", readStatements(), 2, 40}};
   int walked = 0, asked = 0;
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
     const bool odd = seed % 2 == 0;
@@ -141,10 +165,12 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
       for (int i = 0; i <= GeneratedStore::people; ++i) {
         const std::string handle = GeneratedStore::person(i);
         for (std::int64_t count = 1; count <= fetch.most; ++count) {
-          const std::string what = std::string(fetch.job) + " seed " + std::to_string(seed) +
-                                   " " + handle + " count " + std::to_string(count);
-          const Rows sorted = latestMessages(texts, fetch.statements, Walk::conversation, handle, count);
-          const std::optional<Rows> through = latestThroughChats(texts, fetch.statements, handle, count);
+          const std::string what = std::string(fetch.job) + " seed " + std::to_string(seed) + " " +
+                                   handle + " count " + std::to_string(count);
+          const Rows sorted =
+              latestMessages(texts, fetch.statements, Walk::conversation, handle, count);
+          const std::optional<Rows> through =
+              latestThroughChats(texts, fetch.statements, handle, count);
           ++asked;
           // Where every date is an integer the trigger keeps, the walk answers.
           if (!odd) {

@@ -15,7 +15,7 @@ extern char** environ;
 namespace msgbridge::testing {
 
 std::filesystem::path installInto(const std::filesystem::path& prefix) {
-  std::vector<std::string> args = {MSGBRIDGE_CMAKE,  "--install", MSGBRIDGE_BUILD_DIR, "--prefix",
+  std::vector<std::string> args = {MSGBRIDGE_CMAKE, "--install", MSGBRIDGE_BUILD_DIR, "--prefix",
                                    prefix.string(), "--config",  MSGBRIDGE_CONFIG};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -32,8 +32,8 @@ std::optional<std::int64_t> SendRecorder::firstId(Statement statement) {
 std::optional<std::int64_t> SendRecorder::chatWithGuid(const std::string& guid) {
   if (!db_) return std::nullopt;
   try {
-    return firstId(std::move(db_->prepare("SELECT ROWID FROM chat WHERE guid = :guid")
-                                 .bind(":guid", guid)));
+    return firstId(
+        std::move(db_->prepare("SELECT ROWID FROM chat WHERE guid = :guid").bind(":guid", guid)));
   } catch (const DatabaseError& error) {
     error_ = error.what();
     return std::nullopt;

@@ -18,7 +18,7 @@ inline constexpr std::chrono::seconds peerTimeout{60};
 // Sends the request and gives the peer's answer, or nothing when there is no
 // peer, when it runs under another user id than this process, when it does
 // not answer within the time-out, or when the answer is not JSON.
-[[nodiscard]] std::optional<nlohmann::json> askPeer(const nlohmann::json& request,
-                                      std::chrono::milliseconds timeout = peerTimeout);
+[[nodiscard]] std::optional<nlohmann::json> askPeer(
+    const nlohmann::json& request, std::chrono::milliseconds timeout = peerTimeout);
 
 }  // namespace msgbridge::platform

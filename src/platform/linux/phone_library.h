@@ -36,7 +36,8 @@ class PhoneLibrary {
 
   // What the text means when read in the region ("" for none); nothing
   // when it means no number.
-  [[nodiscard]] std::optional<PhoneMeaning> meaning(std::string_view text, const std::string& region) const;
+  [[nodiscard]] std::optional<PhoneMeaning> meaning(std::string_view text,
+                                                    const std::string& region) const;
 
  private:
   explicit PhoneLibrary(msgbridge_phone_meaning_fn meaning) : meaning_(meaning) {}

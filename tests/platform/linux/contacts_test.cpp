@@ -100,16 +100,15 @@ TEST(ContactsTest, CardsAreReadAsWritten) {
              "item2.email;type=work:fold@exa\r\n\tmple.com\r\n"
              "TEL;VALUE=uri;TYPE=\"voice,cell\":tel:+44-20-7946-0958;ext=12\r\n"
              "end:vcard\r\n");
-  home.write("more.vcf",
-             card("N:Smith;John;Q.;Dr.;Jr.\nEMAIL:john@example.com\n"
-                  "TEL;X-LABEL=\"Home: main; old\":+33 1 23 45 67 89\n") +
-                 card("FN:Line\\nBreak\\NAgain\nEMAIL:lines@example.com\n") +
-                 card("N:Solo;;;;\nEMAIL:solo@example.com\n") +
-                 card("N:van der Berg\\, Sr.;Anna,Maria;;;\nEMAIL:anna@example.com\n") +
-                 card("FN:\nN:Roe;Rita;;;\nEMAIL:rita@example.com\n") +
-                 card("FN:\nN:;;;;\nEMAIL:nameless@example.com\n") +
-                 card("FN:Bad \xFF byte\nEMAIL:bad@example.com\n") +
-                 "BEGIN:VCARD\nVERSION:3.0\nFN:Cut Short\nEMAIL:cut@example.com\n");
+  home.write("more.vcf", card("N:Smith;John;Q.;Dr.;Jr.\nEMAIL:john@example.com\n"
+                              "TEL;X-LABEL=\"Home: main; old\":+33 1 23 45 67 89\n") +
+                             card("FN:Line\\nBreak\\NAgain\nEMAIL:lines@example.com\n") +
+                             card("N:Solo;;;;\nEMAIL:solo@example.com\n") +
+                             card("N:van der Berg\\, Sr.;Anna,Maria;;;\nEMAIL:anna@example.com\n") +
+                             card("FN:\nN:Roe;Rita;;;\nEMAIL:rita@example.com\n") +
+                             card("FN:\nN:;;;;\nEMAIL:nameless@example.com\n") +
+                             card("FN:Bad \xFF byte\nEMAIL:bad@example.com\n") +
+                             "BEGIN:VCARD\nVERSION:3.0\nFN:Cut Short\nEMAIL:cut@example.com\n");
   home.write("notes.txt", card("FN:Not A Card File\nEMAIL:other@example.com\n"));
   fs::create_directory(home.folder() / "folder.vcf");
   fs::create_symlink(home.folder() / "missing", home.folder() / "dangling.vcf");

@@ -23,9 +23,10 @@ using testing::TempDir;
 // copy, from the module installed beside it.
 TEST(PhoneModuleTest, TheToolFindsTheLibraryBesideItWhenANameNeedsIt) {
   TempDir home, prefix;
-  testing::writeCards(home.path(), "people.vcf",
-                      "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Lovelace\nTEL:555-123-4567\nEND:VCARD\n"
-                      "BEGIN:VCARD\nVERSION:3.0\nFN:Alan Turing\nTEL:+44 20 7946 0958\nEND:VCARD\n");
+  testing::writeCards(
+      home.path(), "people.vcf",
+      "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Lovelace\nTEL:555-123-4567\nEND:VCARD\n"
+      "BEGIN:VCARD\nVERSION:3.0\nFN:Alan Turing\nTEL:+44 20 7946 0958\nEND:VCARD\n");
   auto store = StoreFixture::inHome(home.path());
   store.addChat("+15551234567");
   const std::filesystem::path tools[] = {{}, testing::installInto(prefix.path())};

@@ -161,7 +161,8 @@ TEST(ScriptRunnerTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
     EXPECT_EQ(servicesAsked, requests.size() == 2 ? 1 : 0) << "read for a second try only";
     if (requests.size() == 2) {
       EXPECT_EQ(requests[1], nlohmann::json::parse(R"({"op":"event",
-          "source":)" + nlohmann::json(std::string(participantHandlerSource)).dump() + R"(,
+          "source":)" + nlohmann::json(std::string(participantHandlerSource)).dump() +
+                                                   R"(,
           "event":{"eventClass":1634952050,"eventID":1886610034,"returnID":-1,"transactionID":0,
             "parameters":[{"keyword":1936613741,"value":"sendtoparticipant"},
                           {"keyword":757935405,"value":["+15551234567","SMS","hi"]}]}})"));
