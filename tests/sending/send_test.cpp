@@ -12,18 +12,40 @@ namespace {
 
 using Parameter = std::variant<std::string, std::vector<std::string>>;
 
-TEST(SendEventTest, CallsTheHandlerWithTheChatThenTheText) {
-  AppleEvent event = sendEvent("hello there", "iMessage;-;+15551234567");
-  EXPECT_EQ(event.eventClass, 1634952050u);  // "ascr"
-  EXPECT_EQ(event.eventID, 1886610034u);     // "psbr"
-  EXPECT_EQ(event.returnID, -1);
-  EXPECT_EQ(event.transactionID, 0);
-  ASSERT_EQ(event.parameters.size(), 2u);
-  EXPECT_EQ(event.parameters[0].keyword, 1936613741u);  // "snam"
-  EXPECT_EQ(event.parameters[0].value, Parameter(std::string("sendtext")));
-  EXPECT_EQ(event.parameters[1].keyword, 757935405u);  // "----"
-  EXPECT_EQ(event.parameters[1].value,
-            Parameter(std::vector<std::string>{"iMessage;-;+15551234567", "hello there"}));
+// Both handlers are called by the same kind of event: the handler's name,
+// then its arguments in its order of parameters.
+TEST(SendEventTest, CallsTheHandlerWithItsArgumentsInOrder) {
+  const std::string text = "say \"end sendtoparticipant\"";
+  const struct {
+    const char* name;
+    AppleEvent event;
+    std::string handler;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {.name = "by chat",
+       .event = sendEvent(text, "iMessage;-;+15551234567"),
+       .handler = "sendtext",
+       .arguments = {"iMessage;-;+15551234567", text}},
+      {.name = "to the person on iMessage",
+       .event = participantEvent(text, "+15551234567", Service::iMessage),
+       .handler = "sendtoparticipant",
+       .arguments = {"+15551234567", "iMessage", text}},
+      {.name = "to the person on SMS",
+       .event = participantEvent(text, "+15551234567", Service::sms),
+       .handler = "sendtoparticipant",
+       .arguments = {"+15551234567", "SMS", text}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.event.eventClass, 1634952050u) << c.name;  // "ascr"
+    EXPECT_EQ(c.event.eventID, 1886610034u) << c.name;     // "psbr"
+    EXPECT_EQ(c.event.returnID, -1) << c.name;
+    EXPECT_EQ(c.event.transactionID, 0) << c.name;
+    ASSERT_EQ(c.event.parameters.size(), 2u) << c.name;
+    EXPECT_EQ(c.event.parameters[0].keyword, 1936613741u) << c.name;  // "snam"
+    EXPECT_EQ(c.event.parameters[0].value, Parameter(c.handler)) << c.name;
+    EXPECT_EQ(c.event.parameters[1].keyword, 757935405u) << c.name;  // "----"
+    EXPECT_EQ(c.event.parameters[1].value, Parameter(c.arguments)) << c.name;
+  }
 }
 
 TEST(SendEventTest, PassesBothTextsOnUnchanged) {
@@ -55,27 +77,6 @@ TEST(SendEventTest, TheHandlerSourcesAreFixed) {
             "    send theWords to participant theHandle of theAccount\n"
             "  end tell\n"
             "end sendtoparticipant");
-}
-
-TEST(SendEventTest, TheSecondTryCallsItsHandlerWithTheHandleTheServiceThenTheText) {
-  const struct {
-    Service service;
-    const char* name;
-  } cases[] = {{Service::iMessage, "iMessage"}, {Service::sms, "SMS"}};
-  for (const auto& c : cases) {
-    AppleEvent event = participantEvent("say \"end sendtoparticipant\"", "+15551234567", c.service);
-    EXPECT_EQ(event.eventClass, 1634952050u);  // "ascr"
-    EXPECT_EQ(event.eventID, 1886610034u);     // "psbr"
-    EXPECT_EQ(event.returnID, -1);
-    EXPECT_EQ(event.transactionID, 0);
-    ASSERT_EQ(event.parameters.size(), 2u);
-    EXPECT_EQ(event.parameters[0].keyword, 1936613741u);  // "snam"
-    EXPECT_EQ(event.parameters[0].value, Parameter(std::string("sendtoparticipant")));
-    EXPECT_EQ(event.parameters[1].keyword, 757935405u);  // "----"
-    EXPECT_EQ(event.parameters[1].value,
-              Parameter(std::vector<std::string>{"+15551234567", c.name,
-                                                 "say \"end sendtoparticipant\""}));
-  }
 }
 
 TEST(SendEventTest, OnlyTheStoresSMSServiceGoesThroughSMS) {
