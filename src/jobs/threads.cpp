@@ -26,6 +26,8 @@ void threadsJob(const Request& in) {
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
   const Walk walk = walkFor(texts);
+  // Sorting whole conversations visits the same pages again and again (Paging).
+  if (walk == Walk::conversation) texts.mapPages();
 
   Reply threads = Reply::array();
   for (const std::string& handle : list) {

@@ -85,17 +85,19 @@ Texts::Opened Texts::openAt(const std::string& path, Paging paging) {
   Texts texts(db);  // owns the handle from here, even when opening failed
   if (opened != SQLITE_OK || db == nullptr) return {Access::needsAccess, {}};
   sqlite3_busy_timeout(db, busyTimeoutMs);
-  // A setting of the connection only: it reads nothing, and a library built
-  // without memory maps ignores it.
-  if (paging == Paging::mapped) {
-    endRunOnMappedFault();
-    sqlite3_exec(db, mappedSql.data(), nullptr, nullptr, nullptr);
-  }
+  if (paging == Paging::mapped) texts.mapPages();
 
   for (const TableColumns& table : knownColumns) {
     if (!hasColumns(texts, table)) return {Access::unknownFormat, {}};
   }
   return {Access::ready, std::move(texts)};
+}
+
+void Texts::mapPages() {
+  endRunOnMappedFault();
+  // A setting of the connection only: it reads nothing, takes effect from the
+  // next statement, and a library built without memory maps ignores it.
+  sqlite3_exec(db_.get(), mappedSql.data(), nullptr, nullptr, nullptr);
 }
 
 Texts Texts::ready(Paging paging) {

@@ -22,9 +22,10 @@ enum class Access {
 // How the connection reads the store's pages: with read calls into a page
 // cache of its own, or through a read-only memory map of the file (see
 // opening.cpp for why that is safe while Messages writes). A map spares the
-// statements that visit the same pages again and again (recent) most of
-// their time, but costs those that visit each page once (read, threads)
-// more than it saves.
+// statements that visit the same pages again and again (recent, and threads
+// where it sorts whole conversations) most of their time, but costs those
+// that visit each page once (read, and threads walking the join index) more
+// than it saves.
 enum class Paging { read, mapped };
 
 // The Messages store, open read-only. Made only by opening; holds its
@@ -45,6 +46,10 @@ class Texts {
   // gives every row, or nothing when preparing, binding or any step fails.
   // Each call prepares and finalises its own statement.
   [[nodiscard]] std::optional<Rows> rows(std::string_view sql, const Args& args = {}) const;
+  // From the next statement on, reads the store through a memory map
+  // (Paging::mapped), whichever way it was opened.
+  void mapPages();
+
   // As rows, but a failing statement ends the run with unknownFormat.
   Rows must(std::string_view sql, const Args& args = {}) const;
 

@@ -20,14 +20,25 @@ using testing::TempDir;
 TEST(MappedStoreTest, AMappedConnectionMapsTheStore) {
   TempDir home;
   StoreFixture store = StoreFixture::inHome(home.path());
-  for (auto [paging, mapped] : {std::pair{Paging::read, false}, std::pair{Paging::mapped, true}}) {
-    Texts::Opened opened = Texts::openAt(store.file().string(), paging);
-    ASSERT_EQ(opened.access, Access::ready);
+  const struct {
+    const char* name;
+    Paging opened;
+    bool mappedLater;
+    bool mapped;
+  } cases[] = {
+      {.name = "read calls", .opened = Paging::read, .mappedLater = false, .mapped = false},
+      {.name = "opened mapped", .opened = Paging::mapped, .mappedLater = false, .mapped = true},
+      {.name = "mapped once open", .opened = Paging::read, .mappedLater = true, .mapped = true},
+  };
+  for (const auto& c : cases) {
+    Texts::Opened opened = Texts::openAt(store.file().string(), c.opened);
+    ASSERT_EQ(opened.access, Access::ready) << c.name;
+    if (c.mappedLater) opened.texts->mapPages();
     Rows size = opened.texts->must("PRAGMA mmap_size");
-    ASSERT_EQ(size.size(), 1u);
+    ASSERT_EQ(size.size(), 1u) << c.name;
     const auto* bytes = column<std::int64_t>(size[0], 0);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(*bytes > 0, mapped);
+    ASSERT_NE(bytes, nullptr) << c.name;
+    EXPECT_EQ(*bytes > 0, c.mapped) << c.name;
   }
 }
 
