@@ -20,23 +20,25 @@ const std::string& recentStatement() {
   return sql;
 }
 
+// Each job's select list is written once: both ways must give the same columns.
+
 const LatestStatements& threadsStatements() {
+  static const std::string columns = "m.is_from_me, m.date, m.ROWID";
   static const LatestStatements statements{
-      .conversation = "SELECT m.is_from_me, m.date, m.ROWID " + std::string(threadFilter) +
-                      " ORDER BY m.date DESC LIMIT 1",
-      .chat = chatWalkSql("m.is_from_me, m.date, m.ROWID"),
+      .conversation =
+          "SELECT " + columns + " " + std::string(threadFilter) + " ORDER BY m.date DESC LIMIT 1",
+      .chat = chatWalkSql(columns),
   };
   return statements;
 }
 
 const LatestStatements& readStatements() {
+  static const std::string columns =
+      "m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody";
   static const LatestStatements statements{
       .conversation =
-          "SELECT m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text,"
-          " m.attributedBody\n" +
-          std::string(threadFilter) + " ORDER BY m.date DESC LIMIT ?2",
-      .chat = chatWalkSql(
-          "m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody"),
+          "SELECT " + columns + "\n" + std::string(threadFilter) + " ORDER BY m.date DESC LIMIT ?2",
+      .chat = chatWalkSql(columns),
   };
   return statements;
 }

@@ -35,6 +35,9 @@ bool datesAgree(const Row& row) {
   return joined != nullptr && dated != nullptr && *joined == *dated;
 }
 
+static_assert(chatsOfHandleSql.find("c.style = 45 ") != std::string_view::npos && oneToOne == 45,
+              "the chats' style is oneToOne");
+
 }  // namespace
 
 std::string chatWalkSql(std::string_view columns) {

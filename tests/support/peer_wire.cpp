@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 namespace msgbridge::testing {
+
+using platform::UniqueFd;
 namespace {
 
 // The event's parameters are told by keyword: the handler's name ("snam")
@@ -21,16 +23,6 @@ constexpr std::uint32_t directObject = 757935405;
 // A tool that connects writes its request at once; one that does not within
 // this long is hung up on, so that it cannot hold the peer.
 constexpr int readTimeoutMs = 5000;
-
-struct Connection {
-  int fd;
-  explicit Connection(int f) : fd(f) {}
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // The request up to its line feed, or all of it when the tool closes
 // first; nothing when it sends nothing in time.
@@ -70,33 +62,29 @@ PeerSocket::PeerSocket(const std::filesystem::path& home)
   if (passing.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
   std::memcpy(address.sun_path, passing.c_str(), passing.size() + 1);
   ::unlink(passing.c_str());
-  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0 || ::rename(passing.c_str(), path_.c_str()) != 0) {
+  listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener_ ||
+      ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_.get(), 16) != 0 || ::rename(passing.c_str(), path_.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     ::unlink(passing.c_str());
-    if (listener_ >= 0) ::close(listener_);
     throw std::runtime_error("cannot serve " + path_.string() + ": " + why);
   }
 }
 
-PeerSocket::~PeerSocket() {
-  ::close(listener_);
-  ::unlink(path_.c_str());
-}
+PeerSocket::~PeerSocket() { ::unlink(path_.c_str()); }
 
 void PeerSocket::serve(int stop, const Responder& respond, std::optional<long> limit) const {
   for (long served = 0; !limit || served < *limit;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop, POLLIN, 0}};
+    pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
-    Connection connection(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection.fd < 0) continue;
-    answerOne(connection.fd, respond);
+    const UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection) continue;
+    answerOne(connection.get(), respond);
     ++served;
   }
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/unique_fd.h"
+
 namespace msgbridge::testing {
 
 // The automation peer's end of the wire the tool speaks off macOS: a Unix
@@ -42,7 +44,7 @@ class PeerSocket {
 
  private:
   std::filesystem::path path_;
-  int listener_ = -1;
+  platform::UniqueFd listener_;
 };
 
 // A handler event as the peer got it: the handler's name ("sendtext",

@@ -12,6 +12,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "platform/unique_fd.h"
+
 extern char** environ;
 
 namespace msgbridge::testing {
@@ -19,23 +21,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using platform::UniqueFd;
+
 struct Pipe {
-  int read = -1, write = -1;
+  UniqueFd read, write;
   Pipe() {
     int fds[2];
     // Only the ends the tool is given may reach it, and no end may reach a
     // tool that another thread starts meanwhile: a write end held open there
     // would keep this run's reader waiting for that tool to end.
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    read = fds[0];
-    write = fds[1];
+    read = UniqueFd(fds[0]);
+    write = UniqueFd(fds[1]);
   }
 };
-
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 std::vector<std::string> environmentWithHome(const std::filesystem::path& home) {
   std::vector<std::string> env;
@@ -60,13 +59,13 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
   if (options.output == Output::full) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
   } else {
-    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
   }
-  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
 
   std::vector<std::string> argv_strings = options.prefix;
   const std::string tool = options.tool.empty() ? MSGBRIDGE_TOOL : options.tool.string();
@@ -84,24 +83,24 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   pid_t pid = -1;
   int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  closeFd(in.read);
-  closeFd(out.write);
-  closeFd(err.write);
+  in.read.reset();
+  out.write.reset();
+  err.write.reset();
   if (spawned != 0) throw std::runtime_error("cannot start " + tool);
 
   ToolRun run;
   std::size_t written = 0;
   if (options.input == Input::written) {
-    ::fcntl(in.write, F_SETFL, O_NONBLOCK);
-    if (input.empty()) closeFd(in.write);
+    ::fcntl(in.write.get(), F_SETFL, O_NONBLOCK);
+    if (input.empty()) in.write.reset();
   }
   const auto deadline = started + options.limit;
   bool killed = false;
-  while (out.read >= 0 || err.read >= 0) {
+  while (out.read || err.read) {
     pollfd fds[3];
     nfds_t count = 0;
-    auto watch = [&](int fd, short events) {
-      if (fd >= 0) fds[count++] = {fd, events, 0};
+    auto watch = [&](const UniqueFd& fd, short events) {
+      if (fd) fds[count++] = {fd.get(), events, 0};
     };
     watch(out.read, POLLIN);
     watch(err.read, POLLIN);
@@ -115,19 +114,19 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
     if (::poll(fds, count, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
-      if (fds[i].fd == in.write) {
-        ssize_t wrote = ::write(in.write, input.data() + written, input.size() - written);
+      if (fds[i].fd == in.write.get()) {
+        ssize_t wrote = ::write(in.write.get(), input.data() + written, input.size() - written);
         if (wrote > 0) written += static_cast<std::size_t>(wrote);
-        if (wrote < 0 || written == input.size()) closeFd(in.write);
+        if (wrote < 0 || written == input.size()) in.write.reset();
         continue;
       }
       char buffer[65536];
       ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      std::string& sink = fds[i].fd == out.read ? run.out : run.err;
+      const bool fromOut = fds[i].fd == out.read.get();
       if (got > 0) {
-        sink.append(buffer, static_cast<std::size_t>(got));
+        (fromOut ? run.out : run.err).append(buffer, static_cast<std::size_t>(got));
       } else {
-        closeFd(fds[i].fd == out.read ? out.read : err.read);
+        (fromOut ? out.read : err.read).reset();
       }
     }
   }
@@ -135,9 +134,6 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-  closeFd(in.write);
-  closeFd(out.read);
-  closeFd(err.read);
   if (killed) {
     run.status = -1;
   } else if (WIFEXITED(status)) {

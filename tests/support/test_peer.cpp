@@ -9,9 +9,12 @@ namespace msgbridge::testing {
 
 TestPeer::TestPeer(const std::filesystem::path& home, Responder respond)
     : socket_(home), respond_(std::move(respond)) {
-  if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the wake pipe");
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the wake pipe");
+  wakeRead_ = platform::UniqueFd(wake[0]);
+  wakeWrite_ = platform::UniqueFd(wake[1]);
   thread_ = std::thread([this] {
-    socket_.serve(wake_[0], [this](const nlohmann::json& request) {
+    socket_.serve(wakeRead_.get(), [this](const nlohmann::json& request) {
       {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
@@ -23,10 +26,8 @@ TestPeer::TestPeer(const std::filesystem::path& home, Responder respond)
 
 TestPeer::~TestPeer() {
   char byte = 0;
-  (void)!::write(wake_[1], &byte, 1);
+  (void)!::write(wakeWrite_.get(), &byte, 1);
   thread_.join();
-  ::close(wake_[0]);
-  ::close(wake_[1]);
 }
 
 std::vector<nlohmann::json> TestPeer::requests() const {

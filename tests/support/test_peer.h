@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/unique_fd.h"
 #include "support/peer_wire.h"
 
 namespace msgbridge::testing {
@@ -29,7 +30,7 @@ class TestPeer {
  private:
   PeerSocket socket_;
   Responder respond_;
-  int wake_[2] = {-1, -1};
+  platform::UniqueFd wakeRead_, wakeWrite_;  // written to stop the thread
   mutable std::mutex mutex_;
   std::vector<nlohmann::json> requests_;
   std::thread thread_;  // last: it serves once everything else is in place
