@@ -48,12 +48,11 @@ constexpr int busyTimeoutMs = 3000;
 // have failed; the run then ends with status 6 all the same (mapped_faults.h).
 constexpr std::string_view mappedSql = "PRAGMA mmap_size=2147418112";
 
-// Whether the table has every column the jobs name; letter case counts.
-bool hasColumns(const Texts& texts, const TableColumns& table) {
-  std::optional<Rows> rows = texts.rows(tableColumnsSql, {std::string(table.table)});
-  if (!rows) return false;
+// Whether the table's column names (one row each) hold every column the jobs
+// name; letter case counts.
+bool hasColumns(const Rows& rows, const TableColumns& table) {
   std::set<std::string, std::less<>> present;
-  for (const Row& row : *rows) {
+  for (const Row& row : rows) {
     if (const auto* name = column<std::string>(row, 0)) present.insert(*name);
   }
   return std::all_of(table.columns.begin(), table.columns.end(),
@@ -87,10 +86,24 @@ Texts::Opened Texts::openAt(const std::string& path, Paging paging) {
   sqlite3_busy_timeout(db, busyTimeoutMs);
   if (paging == Paging::mapped) texts.mapPages();
 
+  const Access access = texts.testLayout();
+  if (access != Access::ready) return {access, {}};
+  return {access, std::move(texts)};
+}
+
+Access Texts::testLayout() const {
   for (const TableColumns& table : knownColumns) {
-    if (!hasColumns(texts, table)) return {Access::unknownFormat, {}};
+    Ran columns = run(tableColumnsSql, {std::string(table.table)});
+    // The library opens the -wal and -shm only at the first statement, and
+    // current macOS refuses a process without Full Disk Access there too,
+    // rather than when the database is opened: a refusal here is missing
+    // access, not an unknown layout.
+    if (!columns.rows) {
+      return columns.failure == Failure::refused ? Access::needsAccess : Access::unknownFormat;
+    }
+    if (!hasColumns(*columns.rows, table)) return Access::unknownFormat;
   }
-  return {Access::ready, std::move(texts)};
+  return Access::ready;
 }
 
 void Texts::mapPages() {

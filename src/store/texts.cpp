@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -68,6 +69,26 @@ Value entry(sqlite3_stmt* statement, int index) {
   }
 }
 
+// Whether the result code of the call that made a statement fail says that
+// the system refused this process one of the store's files.
+bool refusedBySystem(sqlite3* db, int code) {
+  switch (code & 0xff) {  // any extended code of these
+    case SQLITE_AUTH:     // current macOS, to a process without Full Disk Access
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:  // older systems; and a -wal or -shm that may not be opened
+      return true;
+    case SQLITE_IOERR: {
+      // The library records the system's error number only when a call fails
+      // with CANTOPEN or IOERR, and keeps it until the next such failure: read
+      // after any other code, it could be left over from an earlier one.
+      const int number = sqlite3_system_errno(db);
+      return number == EPERM || number == EACCES;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void Texts::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -78,24 +99,36 @@ Texts& Texts::operator=(Texts&&) noexcept = default;
 Texts::~Texts() = default;
 
 std::optional<Rows> Texts::rows(std::string_view sql, const Args& args) const {
-  if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+  return run(sql, args).rows;
+}
+
+Texts::Failure Texts::failureOf(int code) const {
+  return refusedBySystem(db_.get(), code) ? Failure::refused : Failure::other;
+}
+
+Texts::Ran Texts::run(std::string_view sql, const Args& args) const {
+  if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
   sqlite3_stmt* prepared = nullptr;
-  if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &prepared,
-                         nullptr) != SQLITE_OK) {
-    return std::nullopt;
+  // Preparing reads the schema, so a store that may not be read fails here.
+  if (int code = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &prepared,
+                                    nullptr);
+      code != SQLITE_OK) {
+    return {std::nullopt, failureOf(code)};
   }
-  if (prepared == nullptr) return std::nullopt;  // no statement in the text
+  if (prepared == nullptr) return {};  // no statement in the text
   Statement statement(prepared);
 
   for (std::size_t k = 0; k < args.size(); ++k) {
-    if (!bind(statement.get(), static_cast<int>(k + 1), args[k])) return std::nullopt;
+    if (!bind(statement.get(), static_cast<int>(k + 1), args[k])) return {};
   }
 
   Rows result;
   for (;;) {
     int step = sqlite3_step(statement.get());
-    if (step == SQLITE_DONE) return result;
-    if (step != SQLITE_ROW) return std::nullopt;  // rows already read are dropped
+    if (step == SQLITE_DONE) return {std::move(result)};
+    // Rows already read are dropped. The code is taken here, before the
+    // statement is finalised.
+    if (step != SQLITE_ROW) return {std::nullopt, failureOf(step)};
     int columns = sqlite3_column_count(statement.get());
     Row& row = result.emplace_back();
     row.reserve(static_cast<std::size_t>(columns));

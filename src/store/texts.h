@@ -14,9 +14,10 @@ namespace msgbridge {
 // How opening the store went.
 enum class Access {
   ready,          // it opened read-only and has every known table and column
-  needsAccess,    // it exists but may not be opened
+  needsAccess,    // it exists, but this process may not read it or its files
   noMessages,     // there is no file at the store path
-  unknownFormat,  // it opened, but its tables or columns are not the known ones
+  unknownFormat,  // it opened, but its tables or columns are not the known ones, or testing
+                  // them failed otherwise (not a database, a damaged one, a lock held too long)
 };
 
 // How the connection reads the store's pages: with read calls into a page
@@ -34,7 +35,13 @@ class Texts {
  public:
   struct Opened;
 
-  // Opens the store under the home directory and tests its layout. Never ends the run.
+  // Opens the store under the home directory and tests its layout. Never ends
+  // the run. Gives needsAccess when the store cannot be opened, or when the
+  // system refuses a layout statement one of the store's files: the database
+  // library reports authorization or permission denied, a file it cannot open
+  // (the database, its -wal or its -shm), or an I/O error whose system error
+  // is EPERM or EACCES. That is how current macOS meets a process without Full
+  // Disk Access. Any other failing layout statement gives unknownFormat.
   [[nodiscard]] static Opened open(Paging paging = Paging::read);
   // The same for a store at any path.
   [[nodiscard]] static Opened openAt(const std::string& path, Paging paging = Paging::read);
@@ -61,7 +68,23 @@ class Texts {
   struct Close {
     void operator()(sqlite3* db) const;
   };
+  // Why a statement gave no rows: the system refused this process one of the
+  // store's files, or anything else (a damaged store, a lock held past the
+  // time-out, a statement or argument the library rejects).
+  enum class Failure { refused, other };
+  struct Ran {
+    std::optional<Rows> rows;          // as rows() gives them
+    Failure failure = Failure::other;  // says something only when rows is absent
+  };
+
   explicit Texts(sqlite3* db);
+  // As rows, telling a refusal from other failures by the library's code
+  // where the statement failed.
+  [[nodiscard]] Ran run(std::string_view sql, const Args& args) const;
+  // What a library call's failing result code says.
+  Failure failureOf(int code) const;
+  // The outcome of opening for a connection that opened: ready, or why not.
+  [[nodiscard]] Access testLayout() const;
   std::unique_ptr<sqlite3, Close> db_;
 };
 

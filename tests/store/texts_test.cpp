@@ -143,6 +143,15 @@ TEST(OpenTest, Outcomes) {
       {"empty file", [](auto& file) { std::ofstream(file).flush(); }, Access::unknownFormat},
       {"not a database",
        [](auto& file) { std::ofstream(file) << std::string(4096, 'x'); }, Access::unknownFormat},
+      {"damaged",
+       [](auto& file) {
+         StoreFixture{file};
+         // The start of the schema, just past the file's header.
+         std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+         bytes.seekp(100);
+         bytes << std::string(200, '\xff');
+       },
+       Access::unknownFormat},
       {"missing column",
        [&](auto& file) {
          StoreFixture(file, schemaWith("cache_has_attachments INTEGER DEFAULT 0,", ""));
