@@ -36,12 +36,13 @@ class Texts {
   struct Opened;
 
   // Opens the store under the home directory and tests its layout. Never ends
-  // the run. Gives needsAccess when the store cannot be opened, or when the
-  // system refuses a layout statement one of the store's files: the database
-  // library reports authorization or permission denied, a file it cannot open
-  // (the database, its -wal or its -shm), or an I/O error whose system error
-  // is EPERM or EACCES. That is how current macOS meets a process without Full
-  // Disk Access. Any other failing layout statement gives unknownFormat.
+  // the run. Gives needsAccess when the store cannot be opened, or when a
+  // layout statement fails because the system refuses this process the store:
+  // the database library reports authorization or permission denied, a file
+  // it cannot open (the database, its -wal or its -shm), or an I/O error whose
+  // system error is EPERM or EACCES. That is how current macOS meets a process
+  // without Full Disk Access. Any other failing layout statement gives
+  // unknownFormat.
   [[nodiscard]] static Opened open(Paging paging = Paging::read);
   // The same for a store at any path.
   [[nodiscard]] static Opened openAt(const std::string& path, Paging paging = Paging::read);
