@@ -21,10 +21,15 @@ class SendRecorder {
 
   // The chat with the GUID.
   std::optional<std::int64_t> chatWithGuid(const std::string& guid);
-  // The newest one-to-one chat with the handle; with a service ("SMS" or
-  // another), the newest on that service.
+  // The newest one-to-one chat with the handle. With a service ("iMessage",
+  // "SMS", "RCS"), the chat Messages would send to, taking the store's chats
+  // for the Mac's accounts: the newest with that account id (when not
+  // empty), else the newest on that service; an RCS send without an RCS chat
+  // goes to the SMS one, and "iMessage" or any other name to a chat on
+  // neither.
   std::optional<std::int64_t> chatWithPerson(const std::string& handle,
-                                             const std::optional<std::string>& service = {});
+                                             const std::optional<std::string>& service = {},
+                                             const std::string& account = "");
 
   // Adds the message to the chat in one transaction; false when it could not
   // (error() says why).

@@ -9,7 +9,7 @@ CREATE TABLE message (
   cache_has_attachments INTEGER DEFAULT 0, attributedBody BLOB);
 CREATE TABLE chat (
   ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, style INTEGER,
-  state INTEGER, chat_identifier TEXT, service_name TEXT, display_name TEXT);
+  state INTEGER, chat_identifier TEXT, service_name TEXT, display_name TEXT, account_id TEXT);
 CREATE TABLE chat_message_join (
   chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
   message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE,
