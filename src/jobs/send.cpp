@@ -35,12 +35,15 @@ std::string chatLookupSql() {
 
 constexpr std::string_view baselineSql = "SELECT MAX(ROWID) FROM message";
 
-// A message the user sent in the conversation, newer than the baseline. Any
-// one-to-one chat with the handle counts, and the text is not compared:
-// Messages may record the send in another chat of the same conversation.
+// A message the user sent in the conversation, newer than the baseline, that
+// Messages recorded without error. Any one-to-one chat with the handle
+// counts, and the text is not compared: Messages may record the send in
+// another chat of the same conversation. A send it cannot deliver it records
+// at once with a non-zero error (22, or 4 for carrier texts): that row
+// confirms nothing.
 std::string confirmationSql() {
   return "SELECT m.ROWID " + std::string(threadFilter) +
-         " AND m.is_from_me = 1 AND m.ROWID > ?2 LIMIT 1";
+         " AND m.is_from_me = 1 AND IFNULL(m.error, 0) = 0 AND m.ROWID > ?2 LIMIT 1";
 }
 
 // The chat's service and account as the store names them, for the second

@@ -16,7 +16,7 @@ struct TableColumns {
 namespace layout {
 inline constexpr std::string_view message[] = {
     "ROWID", "text", "attributedBody", "date", "is_from_me", "item_type",
-    "associated_message_type", "cache_has_attachments"};
+    "associated_message_type", "cache_has_attachments", "error"};
 inline constexpr std::string_view chat[] = {"ROWID", "guid", "style", "chat_identifier"};
 inline constexpr std::string_view chatMessageJoin[] = {"chat_id", "message_id", "message_date"};
 }  // namespace layout

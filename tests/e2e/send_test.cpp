@@ -273,6 +273,36 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsAccount) {
   }
 }
 
+// Messages records a send it cannot deliver at once, with a non-zero error:
+// only a row recorded without one confirms. Each unconfirmed run watches the
+// whole window, about 6 s; the runs sit it out side by side.
+TEST(SendTest, OnlyAMessageRecordedWithoutErrorConfirms) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> error;
+    json reply;
+  };
+  const std::vector<Case> cases = {
+      {"error 0", 0, confirmedReply},
+      {"error NULL", std::nullopt, confirmedReply},
+      {"a failed row followed by nothing (error 22)", 22, unconfirmedReply},
+      {"a failed carrier text (error 4)", 4, unconfirmedReply},
+  };
+  std::vector<std::unique_ptr<MessagesHome>> homes;
+  std::vector<std::function<ToolRun()>> sends;
+  for (const Case& c : cases) {
+    auto& home = *homes.emplace_back(
+        std::make_unique<MessagesHome>(HomeSetup{.role = {.recordedError = c.error}}));
+    home.message(home.chat(personChat), said("sent before", 100, From::me));
+    sends.push_back([&home] { return home.send(request(person, "hello")); });
+  }
+  const std::vector<ToolRun> runs = testing::sideBySide(sends);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    expectReply(runs[i], cases[i].reply, cases[i].name);
+    EXPECT_EQ(homes[i]->sent().size(), 1u) << cases[i].name;
+  }
+}
+
 // Nothing the peer records confirms the send, so each run watches the whole
 // window, about 6 s; the runs sit it out side by side.
 TEST(SendTest, WhatConfirmsNothingLeavesTheSendUnconfirmed) {

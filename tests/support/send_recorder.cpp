@@ -75,7 +75,8 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
   }
 }
 
-bool SendRecorder::record(std::int64_t chat, const std::string& text) {
+bool SendRecorder::record(std::int64_t chat, const std::string& text,
+                          std::optional<std::int64_t> error) {
   if (!db_) return false;
   const std::int64_t now = storeNow();
   try {
@@ -83,10 +84,11 @@ bool SendRecorder::record(std::int64_t chat, const std::string& text) {
     try {
       db_->prepare(
              "INSERT INTO message (guid, text, date, is_from_me, item_type,"
-             " associated_message_type)"
-             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0)")
+             " associated_message_type, error)"
+             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0, :error)")
           .bind(":text", text)
           .bind(":date", now)
+          .bind(":error", error)
           .run();
       db_->prepare(
              "INSERT INTO chat_message_join (chat_id, message_id, message_date)"

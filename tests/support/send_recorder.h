@@ -10,7 +10,8 @@
 namespace msgbridge::testing {
 
 // Writes in a home's store what Messages writes there when it sends: an
-// outgoing ordinary message, dated now, in the chat the text went to.
+// outgoing ordinary message, dated now, in the chat the text went to, with
+// the error Messages recorded for it.
 // Through a connection of its own, as Messages has one; needs no test
 // framework, so the demo's sample peer records through it too.
 class SendRecorder {
@@ -31,9 +32,11 @@ class SendRecorder {
                                              const std::optional<std::string>& service = {},
                                              const std::string& account = "");
 
-  // Adds the message to the chat in one transaction; false when it could not
-  // (error() says why).
-  [[nodiscard]] bool record(std::int64_t chat, const std::string& text);
+  // Adds the message to the chat in one transaction, with that value in its
+  // error column (nothing: NULL; Messages writes 0 for a send without
+  // error); false when it could not (error() says why).
+  [[nodiscard]] bool record(std::int64_t chat, const std::string& text,
+                            std::optional<std::int64_t> error = 0);
   std::string error() const { return error_; }
 
  private:
