@@ -27,8 +27,7 @@ constexpr std::chrono::milliseconds attemptPause{300};
 std::string chatLookupSql() {
   return "SELECT c.guid FROM chat c\n"
          "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-         "WHERE c.style = " +
-         std::to_string(oneToOne) +
+         "WHERE c.style = " + std::to_string(oneToOne) +
          " AND c.chat_identifier = ?1\n"
          "GROUP BY c.ROWID ORDER BY MAX(j.message_date) DESC LIMIT 1";
 }
@@ -38,9 +37,9 @@ constexpr std::string_view baselineSql = "SELECT MAX(ROWID) FROM message";
 // A message the user sent in the conversation, newer than the baseline, that
 // Messages recorded without error. Any one-to-one chat with the handle
 // counts, and the text is not compared: Messages may record the send in
-// another chat of the same conversation. A send it cannot deliver it records
-// at once with a non-zero error (22, or 4 for carrier texts): that row
-// confirms nothing.
+// another chat of the same conversation. Messages records a send it cannot
+// deliver at once, with a non-zero error (22, or 4 for carrier texts): that
+// row confirms nothing.
 std::string confirmationSql() {
   return "SELECT m.ROWID " + std::string(threadFilter) +
          " AND m.is_from_me = 1 AND IFNULL(m.error, 0) = 0 AND m.ROWID > ?2 LIMIT 1";
