@@ -4,7 +4,9 @@
 // it records the outgoing message in the home's store, so that the tool can
 // confirm it. Like current Messages, it cannot find a chat by a GUID of the
 // form "any;-;..." and answers -1728; the tool then sends to the person
-// ("sendtoparticipant"), which goes to that person's chat of the service.
+// ("sendtoparticipant"), which goes to that person's chat on the account
+// named, or else to the person's chat of the service (an RCS send without an
+// RCS chat to the SMS one).
 //
 //   sample_peer HOME [REQUESTS]   ends after REQUESTS requests, or on SIGTERM
 #include <signal.h>
@@ -33,13 +35,14 @@ extern "C" void onTerm(int) { (void)!::write(wakePipe[1], "t", 1); }
 
 json error(int number) { return {{"error", {{"number", number}}}}; }
 
-// The chat a send goes to, by its GUID or by the person and the service.
+// The chat a send goes to, by its GUID or by the person, the service and the
+// account.
 std::optional<std::int64_t> chatOf(SendRecorder& store, const HandlerCall& call) {
   if (call.handler == "sendtext") {
     if (call.parameters[0].rfind("any;", 0) == 0) return std::nullopt;  // as current Messages
     return store.chatWithGuid(call.parameters[0]);
   }
-  return store.chatWithPerson(call.parameters[0], call.parameters[1]);
+  return store.chatWithPerson(call.parameters[0], call.parameters[1], call.parameters[2]);
 }
 
 json answerTo(const json& request, const std::string& store) {
@@ -47,15 +50,16 @@ json answerTo(const json& request, const std::string& store) {
   if (request.value("op", "") != "event") return error(-1708);  // not understood
   const std::optional<HandlerCall> call = msgbridge::testing::handlerCallOf(request);
   if (!call || !((call->handler == "sendtext" && call->parameters.size() == 2) ||
-                 (call->handler == "sendtoparticipant" && call->parameters.size() == 3))) {
+                 (call->handler == "sendtoparticipant" && call->parameters.size() == 4))) {
     return error(-1721);  // wrong handler or number of parameters
   }
   if (call->parameters.size() == 2) {
     std::printf("sample peer: send to chat %s: %s\n", call->parameters[0].c_str(),
                 call->parameters[1].c_str());
   } else {
-    std::printf("sample peer: send to %s on %s: %s\n", call->parameters[0].c_str(),
-                call->parameters[1].c_str(), call->parameters[2].c_str());
+    std::printf("sample peer: send to %s on %s (account \"%s\"): %s\n", call->parameters[0].c_str(),
+                call->parameters[1].c_str(), call->parameters[2].c_str(),
+                call->parameters[3].c_str());
   }
   SendRecorder recorder(store);
   const std::optional<std::int64_t> chat = chatOf(recorder, *call);

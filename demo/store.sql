@@ -4,14 +4,15 @@
 .read tests/support/store_layout.sql
 
 -- Chats: 45 is a one-to-one conversation, 43 a group. Current Messages
--- writes GUIDs like chat 5's, by which its scripting may not find the chat.
-INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name) VALUES
-  (1, 'iMessage;-;+15551234567', 45, '+15551234567', 'iMessage'),
-  (2, 'iMessage;-;grace@example.com', 45, 'grace@example.com', 'iMessage'),
-  (3, 'iMessage;+;chat834912345678', 43, 'chat834912345678', 'iMessage'),
-  (4, 'iMessage;-;urn:biz:3f1c9a2e', 45, 'urn:biz:3f1c9a2e', 'iMessage'),
-  (5, 'any;-;+447700900123', 45, '+447700900123', 'SMS'),
-  (6, 'SMS;-;12345', 45, '12345', 'SMS');
+-- writes GUIDs like chat 5's, by which its scripting may not find the chat;
+-- the account a chat belongs to is its account_id.
+INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, account_id) VALUES
+  (1, 'iMessage;-;+15551234567', 45, '+15551234567', 'iMessage', '6D1F4A7C-2B39-4E85-A0C2-91E7B3D5F864'),
+  (2, 'iMessage;-;grace@example.com', 45, 'grace@example.com', 'iMessage', '6D1F4A7C-2B39-4E85-A0C2-91E7B3D5F864'),
+  (3, 'iMessage;+;chat834912345678', 43, 'chat834912345678', 'iMessage', '6D1F4A7C-2B39-4E85-A0C2-91E7B3D5F864'),
+  (4, 'iMessage;-;urn:biz:3f1c9a2e', 45, 'urn:biz:3f1c9a2e', 'iMessage', '6D1F4A7C-2B39-4E85-A0C2-91E7B3D5F864'),
+  (5, 'any;-;+447700900123', 45, '+447700900123', 'SMS', 'C27E9B05-58D4-4A1F-8E36-0F4B9D2A7C13'),
+  (6, 'SMS;-;12345', 45, '12345', 'SMS', 'C27E9B05-58D4-4A1F-8E36-0F4B9D2A7C13');
 
 -- Dates are nanoseconds since 2001-01-01, set relative to now so the demo stays recent.
 CREATE TEMP TABLE demo_clock AS SELECT (CAST(strftime('%s', 'now') AS INTEGER) - 978307200) * 1000000000 AS now;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,19 +34,24 @@ std::string chatLookupSql() {
 
 constexpr std::string_view baselineSql = "SELECT MAX(ROWID) FROM message";
 
-// A message the user sent in the conversation, newer than the baseline. Any
-// one-to-one chat with the handle counts, and the text is not compared:
-// Messages may record the send in another chat of the same conversation.
+// A message the user sent in the conversation, newer than the baseline, that
+// Messages recorded without error. Any one-to-one chat with the handle
+// counts, and the text is not compared: Messages may record the send in
+// another chat of the same conversation. Messages records a send it cannot
+// deliver at once, with a non-zero error (22, or 4 for carrier texts): that
+// row confirms nothing.
 std::string confirmationSql() {
   return "SELECT m.ROWID " + std::string(threadFilter) +
-         " AND m.is_from_me = 1 AND m.ROWID > ?2 LIMIT 1";
+         " AND m.is_from_me = 1 AND IFNULL(m.error, 0) = 0 AND m.ROWID > ?2 LIMIT 1";
 }
 
-// The chat's service, as the store names it. Not part of the layout test:
-// a store without the column would then end every job with status 6, where
-// only a send that needs a second try reads it, and then goes through
-// iMessage.
+// The chat's service and account as the store names them, for the second
+// way of sending. Not part of the layout test: a store without either column
+// would then end every job with status 6, where only a send that needs a
+// second try uses them. Each column is read by a statement of its own, so
+// that a store lacking one still gives the other.
 constexpr std::string_view serviceSql = "SELECT service_name FROM chat WHERE guid = ?1 LIMIT 1";
+constexpr std::string_view accountSql = "SELECT account_id FROM chat WHERE guid = ?1 LIMIT 1";
 
 struct Outgoing {
   std::string handle;  // as given: it must match the chat's identifier exactly
@@ -77,10 +83,27 @@ std::int64_t baseline(const Texts& store) {
   return highest != nullptr ? *highest : 0;
 }
 
-// A statement that fails, no row, or a name that is no text: iMessage.
-Service chatService(const Texts& store, const std::string& chat) {
-  std::optional<Rows> rows = store.rows(serviceSql, {chat});
-  return serviceNamed(rows && !rows->empty() ? column<std::string>(rows->front(), 0) : nullptr);
+// The chat's column as text; a statement that fails, no row, or a value
+// that is no text give nothing.
+std::optional<std::string> chatText(const Texts& store, std::string_view sql,
+                                    const std::string& chat) {
+  std::optional<Rows> rows = store.rows(sql, {chat});
+  const std::string* text =
+      rows && !rows->empty() ? column<std::string>(rows->front(), 0) : nullptr;
+  return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// Where the second try goes: the chat's service and account, read before
+// the hand-over so that sending never has to come back to the store.
+struct ChatAccount {
+  Service service;
+  std::string account;  // empty when the store names none
+};
+
+ChatAccount chatAccount(const Texts& store, const std::string& chat) {
+  const std::optional<std::string> serviceName = chatText(store, serviceSql, chat);
+  return {chatService(serviceName ? &*serviceName : nullptr, chat),
+          chatText(store, accountSql, chat).value_or("")};
 }
 
 // Watches the store for the sent message. A statement that fails (the store
@@ -103,8 +126,11 @@ void sendJob(const Request& in) {
   const std::string chat = chatGuid(store, outgoing.handle);
   // Taken before the hand-over, so that the sent message is newer than it.
   const std::int64_t before = baseline(store);
-  const auto service = [&] { return chatService(store, chat); };
-  send(outgoing.words, Recipient{.chat = chat, .handle = outgoing.handle, .service = service});
+  const ChatAccount account = chatAccount(store, chat);
+  send(outgoing.words, Recipient{.chat = chat,
+                                 .handle = outgoing.handle,
+                                 .service = account.service,
+                                 .account = account.account});
   answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before)}});
 }
 

@@ -41,15 +41,25 @@ AppleEvent sendEvent(std::string_view words, std::string_view toChat) {
   return handlerCall("sendtext", {std::string(toChat), std::string(words)});
 }
 
-Service serviceNamed(const std::string* serviceName) {
-  return serviceName != nullptr && *serviceName == "SMS" ? Service::sms : Service::iMessage;
+Service chatService(const std::string* serviceName, std::string_view chatGuid) {
+  // The store's own names, exactly as Messages writes them.
+  const auto named = [](std::string_view name) {
+    if (name == "SMS") return Service::sms;
+    if (name == "RCS") return Service::rcs;
+    return Service::iMessage;
+  };
+  if (serviceName != nullptr) return named(*serviceName);
+  // Without a name, the GUID's first field still tells the service a chat
+  // was made on; current Messages' "any" names none.
+  return named(chatGuid.substr(0, chatGuid.find(';')));
 }
 
-AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service) {
-  // As "sendtoparticipant(theHandle, theService, theWords)" takes them.
-  return handlerCall(
-      "sendtoparticipant",
-      {std::string(handle), service == Service::sms ? "SMS" : "iMessage", std::string(words)});
+AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service,
+                            std::string_view account) {
+  const char* name = service == Service::sms ? "SMS" : service == Service::rcs ? "RCS" : "iMessage";
+  // As "sendtoparticipant(theHandle, theService, theAccountId, theWords)" takes them.
+  return handlerCall("sendtoparticipant",
+                     {std::string(handle), name, std::string(account), std::string(words)});
 }
 
 std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error) {
@@ -67,7 +77,7 @@ void send(std::string_view words, const Recipient& to) {
   // holds. Nothing was sent then, so one more try cannot send twice.
   if (error && error->number == noSuchObject) {
     error = platform::runScriptEvent(participantHandlerSource,
-                                     participantEvent(words, to.handle, to.service()));
+                                     participantEvent(words, to.handle, to.service, to.account));
   }
   if (std::optional<Stop> failure = sendFailure(error)) stop(*failure);
 }

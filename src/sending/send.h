@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,35 +21,63 @@ static_assert(handlerSource.size() == 109);
 
 // The handler of the second try, for a chat Messages cannot find by the
 // GUID its own store gives it: it sends to the person instead, the
-// participant with the handle on the first account of the service. The
-// handle, the service and the text only ever travel as the event's
-// parameters, never as part of this source.
+// participant with the handle on the chat's own account (its id as the
+// store names it), or, when Messages has no account by that id or the store
+// names none, on the first account of the chat's service: SMS for "SMS";
+// RCS for "RCS", or SMS on a Mac without an RCS account; iMessage for any
+// other. Only the choice of account sits in try blocks, each reference forced
+// there by getting its id: the send itself stands outside them, once, so no
+// path hands the text over twice. Systems whose scripting knows no RCS
+// compile that term as a variable, which fails only on that branch, inside
+// its try. The handle, the service, the account and the text only ever
+// travel as the event's parameters, never as part of this source.
 inline constexpr std::string_view participantHandlerSource =
-    "on sendtoparticipant(theHandle, theService, theWords)\n"
+    "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
     "  tell application \"Messages\"\n"
-    "    if theService is \"SMS\" then\n"
-    "      set theAccount to first account whose service type is SMS\n"
-    "    else\n"
-    "      set theAccount to first account whose service type is iMessage\n"
+    "    set theAccount to missing value\n"
+    "    if theAccountId is not \"\" then\n"
+    "      try\n"
+    "        set theAccount to account id theAccountId\n"
+    "        get id of theAccount\n"
+    "      on error\n"
+    "        set theAccount to missing value\n"
+    "      end try\n"
+    "    end if\n"
+    "    if theAccount is missing value then\n"
+    "      if theService is \"SMS\" then\n"
+    "        set theAccount to first account whose service type is SMS\n"
+    "      else if theService is \"RCS\" then\n"
+    "        try\n"
+    "          set theAccount to first account whose service type is RCS\n"
+    "          get id of theAccount\n"
+    "        on error\n"
+    "          set theAccount to first account whose service type is SMS\n"
+    "        end try\n"
+    "      else\n"
+    "        set theAccount to first account whose service type is iMessage\n"
+    "      end if\n"
     "    end if\n"
     "    send theWords to participant theHandle of theAccount\n"
     "  end tell\n"
     "end sendtoparticipant";
 
 // The service types of Messages' accounts that a send can go through.
-enum class Service { iMessage, sms };
+enum class Service { iMessage, sms, rcs };
 
-// The service for the chat's service_name in the store: "SMS" is sms; any
-// other name, or none, is iMessage.
-Service serviceNamed(const std::string* serviceName);
+// The chat's service: by the service_name the store gives it ("SMS", "RCS";
+// any other name is iMessage), or, when the store gives no name, by the
+// service its GUID starts with ("SMS;", "RCS;"); iMessage when neither says.
+Service chatService(const std::string* serviceName, std::string_view chatGuid);
 
 // The event that calls the handler "sendtext" with the chat's GUID and the
 // text, in that order.
 AppleEvent sendEvent(std::string_view words, std::string_view toChat);
 
 // The event that calls the handler "sendtoparticipant" with the handle, the
-// service's name ("iMessage" or "SMS") and the text, in that order.
-AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service);
+// service's name ("iMessage", "SMS" or "RCS"), the account's id (empty for
+// none) and the text, in that order.
+AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service,
+                            std::string_view account);
 
 // What a script error means for the run: messagesRefused for error number
 // -1743 (automation not permitted), sendFailed for any other error;
@@ -58,11 +85,13 @@ AppleEvent participantEvent(std::string_view words, std::string_view handle, Ser
 [[nodiscard]] std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error);
 
 // Where a text goes: the chat, by its GUID; should Messages not find the
-// chat by it, the person with the handle on the chat's service.
+// chat by it, the person with the handle on the chat's account, or else on
+// an account of the chat's service.
 struct Recipient {
   std::string_view chat;
   std::string_view handle;
-  std::function<Service()> service;  // asked only for the second try
+  Service service;
+  std::string_view account;  // the chat's account id; empty when the store names none
 };
 
 // Hands the text to Messages for the chat. When Messages answers that it has

@@ -16,7 +16,7 @@ struct TableColumns {
 namespace layout {
 inline constexpr std::string_view message[] = {
     "ROWID", "text", "attributedBody", "date", "is_from_me", "item_type",
-    "associated_message_type", "cache_has_attachments"};
+    "associated_message_type", "cache_has_attachments", "error"};
 inline constexpr std::string_view chat[] = {"ROWID", "guid", "style", "chat_identifier"};
 inline constexpr std::string_view chatMessageJoin[] = {"chat_id", "message_id", "message_date"};
 }  // namespace layout
@@ -24,8 +24,9 @@ inline constexpr std::string_view chatMessageJoin[] = {"chat_id", "message_id", 
 // Every table and column the jobs' statements name: a store lacking any of
 // them is of a layout this tool does not know. A statement that names a
 // further column needs it added here, unless the job copes with that
-// statement failing: send's look-up of chat.service_name, asked only for the
-// second way of sending, reads a failure as iMessage.
+// statement failing: send's look-ups of chat.service_name and
+// chat.account_id, used only by the second way of sending, read a failure as
+// a name the store does not give.
 inline constexpr std::array<TableColumns, 3> knownColumns{{
     {"message", layout::message},
     {"chat", layout::chat},

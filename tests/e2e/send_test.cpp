@@ -133,6 +133,8 @@ TEST(SendTest, ConfirmsOnceMessagesRecordsTheMessage) {
   expectReply(run, confirmedReply);
   EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{
                              {personChat, "See you at six"}}));
+  // Sent at the first try: there is no second.
+  EXPECT_EQ(home.calls(), (std::vector<HandlerCall>{{"sendtext", {personChat, "See you at six"}}}));
 }
 
 TEST(SendTest, TheOneToOneChatWithTheLatestMessageGetsTheText) {
@@ -214,38 +216,90 @@ TEST(SendTest, AnEmptyMessageTableGivesABaselineOfZero) {
 }
 
 // Current Messages may not find a chat by the GUID its store holds: the
-// text then goes to the person, on the service the store names for the chat.
-TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsService) {
+// text then goes to the person, on the chat's account as the store names it
+// and on its service, which the handler falls back to.
+TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsAccount) {
+  const std::string anyGuid = "any;-;" + person;
+  const std::string account = "4C3A1F2E-0B7D-4E59-9A61-2F1D8C3B5E70";
   struct Case {
     const char* name;
     std::string serviceName;  // SQL; empty: the store has no such column
+    std::string accountId;    // SQL; empty: the store has no such column
     std::string service;
+    std::string account;
+    std::string guid;
   };
+  // clang-format off
   const std::vector<Case> cases = {
-      {"SMS", "'SMS'", "SMS"},
-      {"iMessage", "'iMessage'", "iMessage"},
-      {"another service", "'RCS'", "iMessage"},
-      {"another spelling", "'sms'", "iMessage"},
-      {"no name", "NULL", "iMessage"},
-      {"a number", "1", "iMessage"},
-      {"no such column", "", "iMessage"},
+      {"iMessage on its account",  "'iMessage'", "'" + account + "'", "iMessage", account, anyGuid},
+      {"iMessage",                 "'iMessage'", "NULL",              "iMessage", "",      anyGuid},
+      {"SMS on its account",       "'SMS'",      "'" + account + "'", "SMS",      account, anyGuid},
+      {"SMS",                      "'SMS'",      "NULL",              "SMS",      "",      anyGuid},
+      {"RCS on its account",       "'RCS'",      "'" + account + "'", "RCS",      account, anyGuid},
+      {"RCS",                      "'RCS'",      "NULL",              "RCS",      "",      anyGuid},
+      {"another spelling",         "'sms'",      "NULL",              "iMessage", "",      anyGuid},
+      {"an empty account",         "'RCS'",      "''",                "RCS",      "",      anyGuid},
+      {"an account not text",      "'SMS'",      "X'41'",             "SMS",      "",      anyGuid},
+      {"no account column",        "'SMS'",      "",                  "SMS",      "",      anyGuid},
+      {"no service column",        "",           "'" + account + "'", "iMessage", account, anyGuid},
+      {"neither column",           "",           "",                  "iMessage", "",      anyGuid},
+      {"a service not text",       "X'534D53'",  "NULL",              "iMessage", "",      anyGuid},
+      // Without a name, the service the GUID starts with.
+      {"no name, an SMS GUID",     "NULL",       "NULL",              "SMS",      "",      "SMS;-;" + person},
+      {"no name, an RCS GUID",     "NULL",       "NULL",              "RCS",      "",      "RCS;-;" + person},
+      {"no name, any GUID",        "NULL",       "NULL",              "iMessage", "",      anyGuid},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessagesHome home({.role = {.toChat = noSuchChat}});
     std::string schema(testing::storeSchema);
-    if (c.serviceName.empty()) schema.replace(schema.find("service_name TEXT, "), 19, "");
+    const auto drop = [&schema](std::string_view column) {
+      schema.erase(schema.find(column), column.size());
+    };
+    if (c.serviceName.empty()) drop("service_name TEXT, ");
+    if (c.accountId.empty()) drop(", account_id TEXT");
     home.store(schema);
-    const std::string guid = "any;-;" + person;
-    home.message(home.chat(guid), said("hi", 100));
+    home.message(home.chat(c.guid), said("hi", 100));
     if (!c.serviceName.empty()) {
       home.store().exec("UPDATE chat SET service_name = " + c.serviceName);
     }
+    if (!c.accountId.empty()) home.store().exec("UPDATE chat SET account_id = " + c.accountId);
 
     expectReply(home.send(request(person, " hello\n")), confirmedReply);
-    EXPECT_EQ(home.calls(),
-              (std::vector<HandlerCall>{{"sendtext", {guid, "hello"}},
-                                        {"sendtoparticipant", {person, c.service, "hello"}}}));
+    EXPECT_EQ(home.calls(), (std::vector<HandlerCall>{
+                                {"sendtext", {c.guid, "hello"}},
+                                {"sendtoparticipant", {person, c.service, c.account, "hello"}}}));
+  }
+}
+
+// Messages records a send it cannot deliver at once, with a non-zero error:
+// only a row recorded without one confirms. Each unconfirmed run watches the
+// whole window, about 6 s; the runs sit it out side by side.
+TEST(SendTest, OnlyAMessageRecordedWithoutErrorConfirms) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> error;
+    json reply;
+  };
+  const std::vector<Case> cases = {
+      {"error 0", 0, confirmedReply},
+      {"error NULL", std::nullopt, confirmedReply},
+      {"a failed row followed by nothing (error 22)", 22, unconfirmedReply},
+      {"a failed carrier text (error 4)", 4, unconfirmedReply},
+  };
+  std::vector<std::unique_ptr<MessagesHome>> homes;
+  std::vector<std::function<ToolRun()>> sends;
+  for (const Case& c : cases) {
+    auto& home = *homes.emplace_back(
+        std::make_unique<MessagesHome>(HomeSetup{.role = {.recordedError = c.error}}));
+    home.message(home.chat(personChat), said("sent before", 100, From::me));
+    sends.push_back([&home] { return home.send(request(person, "hello")); });
+  }
+  const std::vector<ToolRun> runs = testing::sideBySide(sends);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    expectReply(runs[i], cases[i].reply, cases[i].name);
+    EXPECT_EQ(homes[i]->sent().size(), 1u) << cases[i].name;
   }
 }
 
@@ -414,20 +468,33 @@ TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
   }
 }
 
+// The second try follows only -1728, when nothing was sent, and its answer
+// is the last: no path hands the text over a third time.
 TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
+  const std::string toChat = "sendtext", toPerson = "sendtoparticipant";
   struct Case {
     const char* name;
     HomeSetup setup;
     int status;
-    std::size_t requests;
+    std::vector<std::string> handlers;  // the events asked for, in order
   };
   const std::vector<Case> cases = {
-      {"refused", {.role = {.toChat = refused}}, 7, 1},
-      {"other error", {.role = {.toChat = R"({"error":{"number":-1700}})"}}, 9, 1},
-      {"error without number", {.role = {.toChat = R"({"error":{}})"}}, 9, 1},
-      {"no such chat, nor person", {.role = {.toChat = noSuchChat, .toPerson = noSuchChat}}, 9, 2},
-      {"no such chat, then refused", {.role = {.toChat = noSuchChat, .toPerson = refused}}, 7, 2},
-      {"no peer", {.peer = Peer::absent}, 9, 0},
+      {"refused", {.role = {.toChat = refused}}, 7, {toChat}},
+      {"other error", {.role = {.toChat = R"({"error":{"number":-1700}})"}}, 9, {toChat}},
+      {"error without number", {.role = {.toChat = R"({"error":{}})"}}, 9, {toChat}},
+      {"no such chat, nor person",
+       {.role = {.toChat = noSuchChat, .toPerson = noSuchChat}},
+       9,
+       {toChat, toPerson}},
+      {"no such chat, then refused",
+       {.role = {.toChat = noSuchChat, .toPerson = refused}},
+       7,
+       {toChat, toPerson}},
+      {"no such chat, then another error",
+       {.role = {.toChat = noSuchChat, .toPerson = R"({"error":{"number":-1700}})"}},
+       9,
+       {toChat, toPerson}},
+      {"no peer", {.peer = Peer::absent}, 9, {}},
   };
   for (const Case& c : cases) {
     MessagesHome home(c.setup);
@@ -436,7 +503,10 @@ TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(home.requests(), c.requests) << c.name;
+    EXPECT_EQ(home.requests(), c.handlers.size()) << c.name;
+    std::vector<std::string> handlers;
+    for (const HandlerCall& call : home.calls()) handlers.push_back(call.handler);
+    EXPECT_EQ(handlers, c.handlers) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +27,31 @@ TEST(SendEventTest, CallsTheHandlerWithItsArgumentsInOrder) {
        .event = sendEvent(text, "iMessage;-;+15551234567"),
        .handler = "sendtext",
        .arguments = {"iMessage;-;+15551234567", text}},
+      // The service is named as the handler compares it; no account is an empty text.
+      {.name = "to the person on iMessage, on the chat's account",
+       .event = participantEvent(text, "+15551234567", Service::iMessage, "A1B2-C3"),
+       .handler = "sendtoparticipant",
+       .arguments = {"+15551234567", "iMessage", "A1B2-C3", text}},
       {.name = "to the person on iMessage",
-       .event = participantEvent(text, "+15551234567", Service::iMessage),
+       .event = participantEvent(text, "+15551234567", Service::iMessage, ""),
        .handler = "sendtoparticipant",
-       .arguments = {"+15551234567", "iMessage", text}},
+       .arguments = {"+15551234567", "iMessage", "", text}},
+      {.name = "to the person on SMS, on the chat's account",
+       .event = participantEvent(text, "+15551234567", Service::sms, "p:+15551234567"),
+       .handler = "sendtoparticipant",
+       .arguments = {"+15551234567", "SMS", "p:+15551234567", text}},
       {.name = "to the person on SMS",
-       .event = participantEvent(text, "+15551234567", Service::sms),
+       .event = participantEvent(text, "+15551234567", Service::sms, ""),
        .handler = "sendtoparticipant",
-       .arguments = {"+15551234567", "SMS", text}},
+       .arguments = {"+15551234567", "SMS", "", text}},
+      {.name = "to the person on RCS, on the chat's account",
+       .event = participantEvent(text, "+15551234567", Service::rcs, "\" & \"x"),
+       .handler = "sendtoparticipant",
+       .arguments = {"+15551234567", "RCS", "\" & \"x", text}},
+      {.name = "to the person on RCS",
+       .event = participantEvent(text, "+15551234567", Service::rcs, ""),
+       .handler = "sendtoparticipant",
+       .arguments = {"+15551234567", "RCS", "", text}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.event.eventClass, 1634952050u) << c.name;  // "ascr"
@@ -67,30 +85,83 @@ TEST(SendEventTest, TheHandlerSourcesAreFixed) {
             "end sendtext");
   EXPECT_EQ(handlerSource.size(), 109u);
   EXPECT_EQ(participantHandlerSource,
-            "on sendtoparticipant(theHandle, theService, theWords)\n"
+            "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
             "  tell application \"Messages\"\n"
-            "    if theService is \"SMS\" then\n"
-            "      set theAccount to first account whose service type is SMS\n"
-            "    else\n"
-            "      set theAccount to first account whose service type is iMessage\n"
+            "    set theAccount to missing value\n"
+            "    if theAccountId is not \"\" then\n"
+            "      try\n"
+            "        set theAccount to account id theAccountId\n"
+            "        get id of theAccount\n"
+            "      on error\n"
+            "        set theAccount to missing value\n"
+            "      end try\n"
+            "    end if\n"
+            "    if theAccount is missing value then\n"
+            "      if theService is \"SMS\" then\n"
+            "        set theAccount to first account whose service type is SMS\n"
+            "      else if theService is \"RCS\" then\n"
+            "        try\n"
+            "          set theAccount to first account whose service type is RCS\n"
+            "          get id of theAccount\n"
+            "        on error\n"
+            "          set theAccount to first account whose service type is SMS\n"
+            "        end try\n"
+            "      else\n"
+            "        set theAccount to first account whose service type is iMessage\n"
+            "      end if\n"
             "    end if\n"
             "    send theWords to participant theHandle of theAccount\n"
             "  end tell\n"
             "end sendtoparticipant");
 }
 
-TEST(SendEventTest, OnlyTheStoresSMSServiceGoesThroughSMS) {
-  const std::vector<std::pair<std::optional<std::string>, Service>> cases = {
-      {"SMS", Service::sms},
-      {"iMessage", Service::iMessage},
-      {"sms", Service::iMessage},
-      {"RCS", Service::iMessage},
-      {"SMS ", Service::iMessage},
-      {"", Service::iMessage},
-      {std::nullopt, Service::iMessage},
+// Only choosing the account may fail quietly. A send in a try block could
+// have its failure hidden, or be followed by another in the error handler:
+// each handler holds exactly one send, outside every try block.
+TEST(SendEventTest, EachHandlerSendsOnceOutsideAnyTry) {
+  for (std::string_view source : {handlerSource, participantHandlerSource}) {
+    int depth = 0, sends = 0, sendsInTry = 0;
+    std::istringstream lines{std::string(source)};
+    for (std::string line; std::getline(lines, line);) {
+      const std::string statement = line.substr(line.find_first_not_of(' '));
+      if (statement == "try") ++depth;
+      if (statement == "end try") --depth;
+      if (statement.find("send ") != std::string::npos) {
+        ++sends;
+        if (depth > 0) ++sendsInTry;
+      }
+    }
+    EXPECT_EQ(depth, 0) << source;
+    EXPECT_EQ(sends, 1) << source;
+    EXPECT_EQ(sendsInTry, 0) << source;
+  }
+}
+
+// The store's own names, exactly; without one, the GUID's first field.
+TEST(SendEventTest, TheChatsServiceFromTheStore) {
+  struct Case {
+    std::optional<std::string> name;
+    std::string guid;
+    Service service;
   };
-  for (const auto& [name, service] : cases) {
-    EXPECT_EQ(serviceNamed(name ? &*name : nullptr), service) << name.value_or("(none)");
+  const std::vector<Case> cases = {
+      {"SMS", "any;-;+15551234567", Service::sms},
+      {"RCS", "any;-;+15551234567", Service::rcs},
+      {"iMessage", "any;-;+15551234567", Service::iMessage},
+      {"iMessage", "SMS;-;+15551234567", Service::iMessage},  // the name decides
+      {"sms", "SMS;-;+15551234567", Service::iMessage},
+      {"RCS ", "any;-;+15551234567", Service::iMessage},
+      {"", "RCS;-;+15551234567", Service::iMessage},
+      {std::nullopt, "SMS;-;+15551234567", Service::sms},
+      {std::nullopt, "RCS;-;+15551234567", Service::rcs},
+      {std::nullopt, "iMessage;-;+15551234567", Service::iMessage},
+      {std::nullopt, "any;-;+15551234567", Service::iMessage},
+      {std::nullopt, "SMS", Service::sms},
+      {std::nullopt, "", Service::iMessage},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chatService(c.name ? &*c.name : nullptr, c.guid), c.service)
+        << c.name.value_or("(none)") << " " << c.guid;
   }
 }
 

@@ -30,7 +30,8 @@ Answer MessagesPeer::respond(const nlohmann::json& request) {
     ADD_FAILURE() << "sent to a chat or person the store does not have: " << to;
   } else if (answer == answer::sent && role_.onSend) {
     role_.onSend(*chat, *call);
-  } else if (answer == answer::sent && !store.record(*chat, call->parameters.back())) {
+  } else if (answer == answer::sent &&
+             !store.record(*chat, call->parameters.back(), role_.recordedError)) {
     ADD_FAILURE() << "the peer could not record the send: " << store.error();
   }
   return answer;

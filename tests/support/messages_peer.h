@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,10 @@ struct MessagesRole {
   Answer toPerson = answer::sent;         // to "sendtoparticipant"
   // With Record::inTheChatSentTo, every send event must go to a chat the
   // store has, or the test fails; sends answered answer::sent are recorded:
-  // an outgoing ordinary message dated now, with the text sent.
+  // an outgoing ordinary message dated now, with the text sent and this
+  // error (nothing: NULL; a number but 0 when Messages could not deliver it).
   Record record = Record::inTheChatSentTo;
+  std::optional<std::int64_t> recordedError = 0;
   // When set, runs instead of recording that message: the test writes what
   // Messages should have written, given the chat the send went to.
   std::function<void(std::int64_t chat, const HandlerCall& send)> onSend;

@@ -1,6 +1,8 @@
 #include "support/send_recorder.h"
 
 #include <chrono>
+#include <string_view>
+#include <utility>
 
 namespace msgbridge::testing {
 namespace {
@@ -40,29 +42,41 @@ std::optional<std::int64_t> SendRecorder::chatWithGuid(const std::string& guid) 
   }
 }
 
-std::optional<std::int64_t> SendRecorder::chatWithPerson(
-    const std::string& handle, const std::optional<std::string>& service) {
+std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& handle,
+                                                         const std::optional<std::string>& service,
+                                                         const std::string& account) {
   if (!db_) return std::nullopt;
+  // The newest one-to-one chat with the handle that also meets the
+  // condition, which may name one value (:value).
+  const auto newest = [&](std::string_view condition,
+                          std::optional<std::string> value = std::nullopt) {
+    Statement statement =
+        db_->prepare("SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = :handle AND " +
+                     std::string(condition) + " ORDER BY ROWID DESC LIMIT 1");
+    statement.bind(":handle", handle);
+    if (value) statement.bind(":value", *value);
+    return firstId(std::move(statement));
+  };
   try {
-    if (!service) {
-      return firstId(std::move(
-          db_->prepare("SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = :handle"
-                       " ORDER BY ROWID DESC LIMIT 1")
-              .bind(":handle", handle)));
+    if (!service) return newest("1");
+    // As Messages chooses: the chat's account when it has one by that id;
+    // else the service's, RCS falling back to SMS, any other to iMessage.
+    if (!account.empty()) {
+      if (auto chat = newest("account_id IS :value", account)) return chat;
     }
-    return firstId(std::move(
-        db_->prepare("SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = :handle"
-                     " AND (service_name IS 'SMS') = (:service = 'SMS')"
-                     " ORDER BY ROWID DESC LIMIT 1")
-            .bind(":handle", handle)
-            .bind(":service", *service)));
+    if (*service == "SMS" || *service == "RCS") {
+      if (auto chat = newest("service_name IS :value", *service)) return chat;
+      return *service == "RCS" ? newest("service_name IS 'SMS'") : std::nullopt;
+    }
+    return newest("service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'");
   } catch (const DatabaseError& error) {
     error_ = error.what();
     return std::nullopt;
   }
 }
 
-bool SendRecorder::record(std::int64_t chat, const std::string& text) {
+bool SendRecorder::record(std::int64_t chat, const std::string& text,
+                          std::optional<std::int64_t> error) {
   if (!db_) return false;
   const std::int64_t now = storeNow();
   try {
@@ -70,10 +84,11 @@ bool SendRecorder::record(std::int64_t chat, const std::string& text) {
     try {
       db_->prepare(
              "INSERT INTO message (guid, text, date, is_from_me, item_type,"
-             " associated_message_type)"
-             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0)")
+             " associated_message_type, error)"
+             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0, :error)")
           .bind(":text", text)
           .bind(":date", now)
+          .bind(":error", error)
           .run();
       db_->prepare(
              "INSERT INTO chat_message_join (chat_id, message_id, message_date)"

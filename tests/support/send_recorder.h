@@ -10,7 +10,8 @@
 namespace msgbridge::testing {
 
 // Writes in a home's store what Messages writes there when it sends: an
-// outgoing ordinary message, dated now, in the chat the text went to.
+// outgoing ordinary message, dated now, in the chat the text went to, with
+// the error Messages recorded for it.
 // Through a connection of its own, as Messages has one; needs no test
 // framework, so the demo's sample peer records through it too.
 class SendRecorder {
@@ -21,14 +22,21 @@ class SendRecorder {
 
   // The chat with the GUID.
   std::optional<std::int64_t> chatWithGuid(const std::string& guid);
-  // The newest one-to-one chat with the handle; with a service ("SMS" or
-  // another), the newest on that service.
+  // The newest one-to-one chat with the handle. With a service ("iMessage",
+  // "SMS", "RCS"), the chat Messages would send to, taking the store's chats
+  // for the Mac's accounts: the newest with that account id (when not
+  // empty), else the newest on that service; an RCS send without an RCS chat
+  // goes to the SMS one, and "iMessage" or any other name to a chat on
+  // neither.
   std::optional<std::int64_t> chatWithPerson(const std::string& handle,
-                                             const std::optional<std::string>& service = {});
+                                             const std::optional<std::string>& service = {},
+                                             const std::string& account = "");
 
-  // Adds the message to the chat in one transaction; false when it could not
-  // (error() says why).
-  [[nodiscard]] bool record(std::int64_t chat, const std::string& text);
+  // Adds the message to the chat in one transaction, with that value in its
+  // error column (nothing: NULL; Messages writes 0 for a send without
+  // error); false when it could not (error() says why).
+  [[nodiscard]] bool record(std::int64_t chat, const std::string& text,
+                            std::optional<std::int64_t> error = 0);
   std::string error() const { return error_; }
 
  private:

@@ -26,16 +26,16 @@ struct Ended {
 [[noreturn]] void throwEnding(int status) { throw Ended{status}; }
 
 // Runs send in this process and gives the status it ended the run with, or 0
-// when it returned. The person's handle and the chat's service are fixed;
-// `servicesAsked` counts how often the service was asked for.
-int sendStatus(std::string_view words, std::string_view toChat, int* servicesAsked = nullptr) {
+// when it returned. The person's handle, the chat's service and its account
+// are fixed.
+int sendStatus(std::string_view words, std::string_view toChat) {
   replaceEnding(throwEnding);
   int status = 0;
   try {
-    send(words, Recipient{.chat = toChat, .handle = "+15551234567", .service = [=] {
-                            if (servicesAsked != nullptr) ++*servicesAsked;
-                            return Service::sms;
-                          }});
+    send(words, Recipient{.chat = toChat,
+                          .handle = "+15551234567",
+                          .service = Service::rcs,
+                          .account = "4C3A1F2E-0B7D-4E59-9A61-2F1D8C3B5E70"});
   } catch (const Ended& ended) {
     status = ended.status;
   }
@@ -152,20 +152,19 @@ TEST(ScriptRunnerTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
     MessagesPeer peer(home.path(), {.toChat = c.answers[0],
                                     .toPerson = c.answers.size() > 1 ? c.answers[1] : ok,
                                     .record = Record::nothing});
-    int servicesAsked = 0;
-    EXPECT_EQ(sendStatus("hi", "any;-;+15551234567", &servicesAsked), c.status);
+    EXPECT_EQ(sendStatus("hi", "any;-;+15551234567"), c.status);
 
     const auto requests = peer.requests();
     ASSERT_EQ(requests.size(), c.answers.size());
     EXPECT_EQ(requests[0]["source"], std::string(handlerSource));
-    EXPECT_EQ(servicesAsked, requests.size() == 2 ? 1 : 0) << "read for a second try only";
     if (requests.size() == 2) {
       EXPECT_EQ(requests[1], nlohmann::json::parse(R"({"op":"event",
           "source":)" + nlohmann::json(std::string(participantHandlerSource)).dump() +
                                                    R"(,
           "event":{"eventClass":1634952050,"eventID":1886610034,"returnID":-1,"transactionID":0,
             "parameters":[{"keyword":1936613741,"value":"sendtoparticipant"},
-                          {"keyword":757935405,"value":["+15551234567","SMS","hi"]}]}})"));
+                          {"keyword":757935405,"value":["+15551234567","RCS",
+                            "4C3A1F2E-0B7D-4E59-9A61-2F1D8C3B5E70","hi"]}]}})"));
     }
   }
 }
