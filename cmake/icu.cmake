@@ -72,6 +72,8 @@ foreach(library ICU_UC_LIBRARY_RELEASE ICU_UC_LIBRARY_DEBUG ICU_DATA_LIBRARY_REL
     endif()
   endif()
 endforeach()
+# Static is the default off macOS: it spares every run the dynamic linking of
+# ICU's thousands of symbols, a good part of a short job's time.
 if(MSGBRIDGE_ICU STREQUAL "static")
   set(library_suffixes ${CMAKE_FIND_LIBRARY_SUFFIXES})
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
