@@ -1,7 +1,8 @@
 #include "text/characters.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
+// Only ICU's C API: it is what macOS's own ICU exports, unversioned, on
+// every system the tool supports.
+#include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
@@ -15,15 +16,25 @@ namespace {
 // ICU gives offsets as 32-bit integers.
 constexpr std::size_t icuReach = std::numeric_limits<std::int32_t>::max();
 
+struct CloseIterator {
+  void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+};
+using Iterator = std::unique_ptr<UBreakIterator, CloseIterator>;
+
+struct CloseText {
+  void operator()(UText* text) const { utext_close(text); }
+};
+using Text = std::unique_ptr<UText, CloseText>;
+
 // Building a break iterator costs far more than walking a handle with it, so
 // one spare is kept for the next walk.
-thread_local std::unique_ptr<icu::BreakIterator> spare;
+thread_local Iterator spare;
 
-std::unique_ptr<icu::BreakIterator> borrowIterator() {
+Iterator borrowIterator() {
   if (spare) return std::move(spare);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> made(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  // The root locale ("") has the default rules for characters.
+  Iterator made(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
   // Without its break rules ICU is not installed properly, and every count of
   // characters would be wrong: better no answer at all.
   if (U_FAILURE(status) || !made) std::abort();
@@ -41,8 +52,8 @@ bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 }  // namespace
 
 struct Characters::Icu {
-  std::unique_ptr<icu::BreakIterator> iterator = borrowIterator();
-  icu::LocalUTextPointer utext;
+  Iterator iterator = borrowIterator();
+  Text utext;
   std::size_t base = 0;  // the iterator sees the bytes [base, end) of the text
   std::size_t end = 0;
   std::size_t width = 0;
@@ -68,9 +79,10 @@ struct Characters::Icu {
     }
     base = from;
     UErrorCode status = U_ZERO_ERROR;
-    utext.adoptInstead(utext_openUTF8(utext.orphan(), text.data() + from,
-                                      static_cast<std::int64_t>(end - from), &status));
-    iterator->setText(utext.getAlias(), status);
+    // The text object is reused: ICU fills in the one it is given.
+    utext.reset(utext_openUTF8(utext.release(), text.data() + from,
+                               static_cast<std::int64_t>(end - from), &status));
+    ubrk_setUText(iterator.get(), utext.get(), &status);
     if (U_FAILURE(status)) std::abort();  // only a failed allocation gets here
   }
 };
@@ -99,10 +111,9 @@ std::size_t Characters::nextBoundary() {
   }
   Icu& icu = *icu_;
   for (;;) {
-    std::int32_t found = icu.iterator->next();
-    std::size_t boundary = found == icu::BreakIterator::DONE
-                               ? icu.end
-                               : icu.base + static_cast<std::size_t>(found);
+    std::int32_t found = ubrk_next(icu.iterator.get());
+    std::size_t boundary =
+        found == UBRK_DONE ? icu.end : icu.base + static_cast<std::size_t>(found);
     if (boundary <= at_) boundary = icu.end;  // cannot happen on well-formed text; never stall
     // The end of a window is a boundary only when the text ends there too.
     if (boundary < icu.end || icu.end == text_.size()) return boundary;

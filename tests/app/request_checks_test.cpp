@@ -52,7 +52,9 @@ TEST(LooksLikeAPersonTest, Cases) {
       {"123\uFF0D4567", false},  // a full-width hyphen is not "-"
       {"123-\u03014567", false},  // neither is a hyphen with a mark
       {"1\u03012\u0301345 67", true},  // a number with a mark still is one
-      // numbers of every script and kind
+      // numbers of every script and kind: each a number since Unicode 6 or
+      // earlier, in every ICU the tool meets (digits of scripts added later are
+      // no numbers to an older ICU)
       {"\u0660\u0661\u0662\u0663\u0664\u0665\u0666", true},  // Arabic-Indic
       {"\u0660\u0661\u0662\u0663\u0664\u0665", false},
       {"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17", true},  // full-width

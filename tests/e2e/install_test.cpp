@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +32,31 @@ TEST(InstallTest, TheInstalledToolAnswersCheck) {
   const json answers = {"ready", "ask", "off", "unknown"};
   EXPECT_NE(std::find(answers.begin(), answers.end(), reply["sending"]), answers.end()) << run.out;
   EXPECT_EQ(reply.size(), 2u) << run.out;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Installing over an installed tool puts a new file there, and leaves the old
+// one as it was: macOS kills a signed binary rewritten in place. A second
+// name for the old file shows which happened.
+TEST(InstallTest, InstallingAgainReplacesTheFileRatherThanRewritingIt) {
+  TempDir prefix, home;
+  const auto tool = testing::installInto(prefix.path());
+  // A stale tool: its size differs, so installing copies again.
+  std::ofstream(tool, std::ios::binary | std::ios::app) << "stale";
+  const std::string stale = contentsOf(tool);
+  const auto oldFile = prefix.path() / "old-msgbridge";
+  std::filesystem::create_hard_link(tool, oldFile);
+
+  ASSERT_EQ(testing::installInto(prefix.path()), tool);
+  EXPECT_EQ(contentsOf(oldFile), stale);
+  EXPECT_NE(contentsOf(tool), stale);
+  testing::RunOptions options;
+  options.tool = tool;
+  EXPECT_EQ(testing::runJob("check", "", home.path(), options).status, 0);
 }
 
 }  // namespace

@@ -23,18 +23,38 @@ using Clock = std::chrono::steady_clock;
 
 using platform::UniqueFd;
 
+// Only the ends the tool is given may reach it, and no end may reach a tool
+// that another thread starts meanwhile: a write end held open there would keep
+// this run's reader waiting for that tool to end.
 struct Pipe {
   UniqueFd read, write;
   Pipe() {
     int fds[2];
-    // Only the ends the tool is given may reach it, and no end may reach a
-    // tool that another thread starts meanwhile: a write end held open there
-    // would keep this run's reader waiting for that tool to end.
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+#ifdef __APPLE__
+    // No pipe2 on macOS: the ends are marked one call later, and the gap is
+    // closed where tools start (startFlags).
+    const int made = ::pipe(fds);
+    if (made == 0) {
+      for (int fd : fds) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+#else
+    const int made = ::pipe2(fds, O_CLOEXEC);
+#endif
+    if (made != 0) throw std::runtime_error("pipe failed");
     read = UniqueFd(fds[0]);
     write = UniqueFd(fds[1]);
   }
 };
+
+// How tools are started. On macOS a tool inherits only the descriptors its
+// file actions name, whatever another thread opened meanwhile.
+short startFlags() {
+#ifdef __APPLE__
+  return POSIX_SPAWN_CLOEXEC_DEFAULT;
+#else
+  return 0;
+#endif
+}
 
 std::vector<std::string> environmentWithHome(const std::filesystem::path& home) {
   std::vector<std::string> env;
@@ -80,8 +100,12 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   envp.push_back(nullptr);
 
   const auto started = Clock::now();
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, startFlags());
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   in.read.reset();
   out.write.reset();

@@ -19,7 +19,7 @@ struct ToolRun {
 
 // How the tool's standard input and output are set up.
 enum class Input { written, leftOpen };  // leftOpen: nothing written, never closed
-enum class Output { captured, full };    // full: standard output is /dev/full
+enum class Output { captured, full };    // full: standard output is /dev/full (not on macOS)
 
 struct RunOptions {
   Input input = Input::written;

@@ -44,6 +44,8 @@ TEST(CharactersTest, AsciiFastPathAgreesWithIcu) {
 
 // Texts too long for ICU's 32-bit offsets are shown to it in windows; the
 // boundaries must not depend on where a window ends.
+// Its characters have clustered this way since Unicode 11 or earlier, in
+// every ICU the tool meets.
 TEST(CharactersTest, WindowsFindTheSameCharacters) {
   const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
   const std::string text = "a\r\n" + family + "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EB" +

@@ -8,7 +8,10 @@ namespace msgbridge {
 namespace {
 
 // Tricky clusters: a family of four joined by ZWJ, two flags, a skin tone,
-// a Hangul syllable in jamo, a letter with two combining marks.
+// a Hangul syllable in jamo, a letter with two combining marks. Every
+// character here, and in the tests below, has had the properties they rely
+// on since Unicode 11 or earlier, older than any ICU the tool meets (macOS
+// 11's implements Unicode 13), so these answers hold whichever ICU gives them.
 const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
 const std::string flags = "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA";
 const std::string thumb = "\U0001F44D\U0001F3FD";
