@@ -39,10 +39,25 @@ constexpr std::string_view baselineSql = "SELECT MAX(ROWID) FROM message";
 // counts, and the text is not compared: Messages may record the send in
 // another chat of the same conversation. Messages records a send it cannot
 // deliver at once, with a non-zero error (22, or 4 for carrier texts): that
-// row confirms nothing.
-std::string confirmationSql() {
-  return "SELECT m.ROWID " + std::string(threadFilter) +
-         " AND m.is_from_me = 1 AND IFNULL(m.error, 0) = 0 AND m.ROWID > ?2 LIMIT 1";
+// row confirms nothing. A store without the error column (one made by hand;
+// Messages' own all have it) records no failed send to leave out, and is not
+// refused by the layout test for a column only this statement names.
+enum class FailedSends { recorded, notRecorded };
+
+std::string confirmationSql(FailedSends failed) {
+  return "SELECT m.ROWID " + std::string(threadFilter) + " AND m.is_from_me = 1" +
+         (failed == FailedSends::recorded ? " AND IFNULL(m.error, 0) = 0" : "") +
+         " AND m.ROWID > ?2 LIMIT 1";
+}
+
+constexpr std::string_view errorColumnSql =
+    "SELECT 1 FROM pragma_table_info('message') WHERE name = 'error'";
+
+// Asked once, before the hand-over; a failing look-up reads as a store that
+// records failures, so that a failed send is never taken for a confirmed one.
+FailedSends failedSends(const Texts& store) {
+  std::optional<Rows> rows = store.rows(errorColumnSql);
+  return rows && rows->empty() ? FailedSends::notRecorded : FailedSends::recorded;
 }
 
 // The chat's service and account as the store names them, for the second
@@ -108,8 +123,9 @@ ChatAccount chatAccount(const Texts& store, const std::string& chat) {
 
 // Watches the store for the sent message. A statement that fails (the store
 // locked past its time-out, say) only means this attempt saw nothing.
-bool confirmed(const Texts& store, const std::string& handle, std::int64_t since) {
-  const std::string sql = confirmationSql();
+bool confirmed(const Texts& store, const std::string& handle, std::int64_t since,
+               FailedSends failed) {
+  const std::string sql = confirmationSql(failed);
   for (int attempt = 0; attempt < confirmationAttempts; ++attempt) {
     std::this_thread::sleep_for(attemptPause);
     std::optional<Rows> rows = store.rows(sql, {handle, since});
@@ -127,11 +143,12 @@ void sendJob(const Request& in) {
   // Taken before the hand-over, so that the sent message is newer than it.
   const std::int64_t before = baseline(store);
   const ChatAccount account = chatAccount(store, chat);
+  const FailedSends failed = failedSends(store);
   send(outgoing.words, Recipient{.chat = chat,
                                  .handle = outgoing.handle,
                                  .service = account.service,
                                  .account = account.account});
-  answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before)}});
+  answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before, failed)}});
 }
 
 }  // namespace msgbridge

@@ -16,17 +16,17 @@ struct TableColumns {
 namespace layout {
 inline constexpr std::string_view message[] = {
     "ROWID", "text", "attributedBody", "date", "is_from_me", "item_type",
-    "associated_message_type", "cache_has_attachments", "error"};
+    "associated_message_type", "cache_has_attachments"};
 inline constexpr std::string_view chat[] = {"ROWID", "guid", "style", "chat_identifier"};
 inline constexpr std::string_view chatMessageJoin[] = {"chat_id", "message_id", "message_date"};
 }  // namespace layout
 
 // Every table and column the jobs' statements name: a store lacking any of
 // them is of a layout this tool does not know. A statement that names a
-// further column needs it added here, unless the job copes with that
-// statement failing: send's look-ups of chat.service_name and
-// chat.account_id, used only by the second way of sending, read a failure as
-// a name the store does not give.
+// further column needs it added here, unless the job copes without it:
+// send's look-ups of chat.service_name and chat.account_id, used only by the
+// second way of sending, read a failure as a name the store does not give,
+// and its confirmation names message.error only where the store has it.
 inline constexpr std::array<TableColumns, 3> knownColumns{{
     {"message", layout::message},
     {"chat", layout::chat},

@@ -303,6 +303,20 @@ TEST(SendTest, OnlyAMessageRecordedWithoutErrorConfirms) {
   }
 }
 
+// A store made without message.error (Messages' own all have it) passes the
+// layout test, and a send into it confirms as before.
+TEST(SendTest, AStoreWithoutTheErrorColumnConfirms) {
+  MessagesHome home({.onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
+    home.message(chat, said(text, 300, From::me));
+  }});
+  std::string schema(testing::storeSchema);
+  const std::string_view column = ", error INTEGER DEFAULT 0";
+  schema.erase(schema.find(column), column.size());
+  home.store(schema);
+  home.message(home.chat(personChat), said("sent before", 100, From::me));
+  expectReply(home.send(request(person, "hello")), confirmedReply);
+}
+
 // Nothing the peer records confirms the send, so each run watches the whole
 // window, about 6 s; the runs sit it out side by side.
 TEST(SendTest, WhatConfirmsNothingLeavesTheSendUnconfirmed) {
