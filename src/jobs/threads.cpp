@@ -38,8 +38,8 @@ void threadsJob(const Request& in) {
         {"handle", handle},
         {"name", names.name(handle)},
         {"lastAt", latestValue(last, ThreadsColumns::date, isoTime)},
-        {"lastFromMe",
-         latestValue(last, ThreadsColumns::fromMe, [](std::int64_t fromMe) { return fromMe == 1; })},
+        {"lastFromMe", latestValue(last, ThreadsColumns::fromMe,
+                                   [](std::int64_t fromMe) { return fromMe == 1; })},
         {"lastId", latestValue(last, ThreadsColumns::id, [](std::int64_t id) { return id; })},
     });
   }

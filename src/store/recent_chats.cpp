@@ -27,6 +27,7 @@ constexpr std::string_view steppedColumns[] = {"is_read", "is_finished", "is_sen
 // of the index's leading column, each step an index search: NULL, then
 // each value from the least. Past 64 values it gives up, as a column of
 // many values would make the steps cost more than the window.
+// clang-format off: the statements' lines kept as SQL.
 std::string aboveOneBehind(std::string_view leading) {
   const std::string l(leading);
   return "WITH RECURSIVE step(value, n) AS (\n"
@@ -39,6 +40,7 @@ std::string aboveOneBehind(std::string_view leading) {
          "    WHERE " + l + " = step.value AND is_from_me > 1)),\n"
          "  (SELECT value IS NULL FROM step ORDER BY n DESC LIMIT 1)";
 }
+// clang-format on
 
 // A declared type that gives a column text affinity makes "is_from_me = 1"
 // compare with the text '1', where the window's MAX(is_from_me) = 1 compares
@@ -51,6 +53,7 @@ bool textAffinity(std::string type) {
 
 }  // namespace
 
+// clang-format off: the statements' lines kept as SQL.
 RecentChats::RecentChats()
     : window_(
           "SELECT c.chat_identifier, MAX(j.message_date), MAX(m.is_from_me)\n"
@@ -86,6 +89,7 @@ RecentChats::RecentChats()
       aboveOne_{{{steppedColumns[0], aboveOneBehind(steppedColumns[0])},
                  {steppedColumns[1], aboveOneBehind(steppedColumns[1])},
                  {steppedColumns[2], aboveOneBehind(steppedColumns[2])}}} {}
+// clang-format on
 
 std::string_view RecentChats::machinerySql() { return machinery; }
 std::string_view RecentChats::fromMeIndexesSql() { return fromMeIndexes; }

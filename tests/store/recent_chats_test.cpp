@@ -59,7 +59,8 @@ class GeneratedStore {
     // Groups the reply skips, which take their places in the statements' cut.
     const int others = below(2) == 0 ? 5 : 190;
     for (int i = 0; i < others; ++i) {
-      chats.push_back(store_.addChat(i % 2 == 0 ? std::to_string(20000 + i) : "urn:biz:" + std::to_string(i)));
+      chats.push_back(
+          store_.addChat(i % 2 == 0 ? std::to_string(20000 + i) : "urn:biz:" + std::to_string(i)));
     }
     store_.exec(
         "INSERT INTO chat (ROWID, guid, style, chat_identifier) VALUES (100000, 'none', 45, NULL)");
@@ -70,34 +71,60 @@ class GeneratedStore {
       if (k == messages / 2) store_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
       const std::int64_t chat = anyOf(chats);
       const std::int64_t dated = at(k / 10 + below(3));
-      const std::int64_t id = store_.addMessage(
-          chat, {.text = "m" + std::to_string(k),
-                 .date = dated,
-                 .fromMe = below(4) == 0 ? 1 : 0,
-                 .itemType = below(10) == 0 ? 1 + below(5) : 0,
-                 .associatedType = below(10) == 0 ? 2000 + below(6) : 0});
+      const std::int64_t id =
+          store_.addMessage(chat, {.text = "m" + std::to_string(k),
+                                   .date = dated,
+                                   .fromMe = below(4) == 0 ? 1 : 0,
+                                   .itemType = below(10) == 0 ? 1 + below(5) : 0,
+                                   .associatedType = below(10) == 0 ? 2000 + below(6) : 0});
       if (const std::int64_t also = anyOf(chats); also != chat && below(20) == 0) {
         store_.link(also, id, dated);
       }
       const std::string message = " WHERE ROWID = " + std::to_string(id);
       const std::string joined = " WHERE message_id = " + std::to_string(id);
       switch (below(values == Values::odd ? 40 : 30)) {
-        case 0: store_.exec("UPDATE message SET is_from_me = NULL" + message); break;
-        case 1: store_.exec("UPDATE message SET is_from_me = 1.0" + message); break;
-        case 2: store_.exec("UPDATE message SET is_from_me = 0.5" + message); break;
-        case 3: store_.exec("UPDATE message SET is_from_me = -1" + message); break;
-        case 4: store_.exec("DELETE FROM message" + message); break;
-        case 5: store_.exec("UPDATE chat_message_join SET message_date = NULL" + joined); break;
-        case 6: store_.exec("UPDATE chat_message_join SET message_date = 0" + joined); break;
-        case 7:
-          if (below(8) == 0) store_.exec("UPDATE chat_message_join SET message_date = 'soon'" + joined);
+        case 0:
+          store_.exec("UPDATE message SET is_from_me = NULL" + message);
           break;
-        case 30: store_.exec("UPDATE message SET is_from_me = 2" + message); break;
-        case 31: store_.exec("UPDATE message SET is_from_me = 1.5" + message); break;
-        case 32: store_.exec("UPDATE message SET is_from_me = 'yes'" + message); break;
-        case 33: store_.exec("UPDATE message SET is_from_me = x'01'" + message); break;
-        case 34: store_.exec("UPDATE message SET is_from_me = '1'" + message); break;
-        default: break;
+        case 1:
+          store_.exec("UPDATE message SET is_from_me = 1.0" + message);
+          break;
+        case 2:
+          store_.exec("UPDATE message SET is_from_me = 0.5" + message);
+          break;
+        case 3:
+          store_.exec("UPDATE message SET is_from_me = -1" + message);
+          break;
+        case 4:
+          store_.exec("DELETE FROM message" + message);
+          break;
+        case 5:
+          store_.exec("UPDATE chat_message_join SET message_date = NULL" + joined);
+          break;
+        case 6:
+          store_.exec("UPDATE chat_message_join SET message_date = 0" + joined);
+          break;
+        case 7:
+          if (below(8) == 0)
+            store_.exec("UPDATE chat_message_join SET message_date = 'soon'" + joined);
+          break;
+        case 30:
+          store_.exec("UPDATE message SET is_from_me = 2" + message);
+          break;
+        case 31:
+          store_.exec("UPDATE message SET is_from_me = 1.5" + message);
+          break;
+        case 32:
+          store_.exec("UPDATE message SET is_from_me = 'yes'" + message);
+          break;
+        case 33:
+          store_.exec("UPDATE message SET is_from_me = x'01'" + message);
+          break;
+        case 34:
+          store_.exec("UPDATE message SET is_from_me = '1'" + message);
+          break;
+        default:
+          break;
       }
     }
     // An odd store holds one odd value at least, so that it must fall back.
@@ -145,8 +172,8 @@ Listed replied(const Rows& rows, std::size_t most) {
 // each date, the same entries in some order; in the last run of a date
 // either of its entries may have been kept when the list was cut.
 template <typename Entry, typename DateOf>
-void expectSameUpToTies(const std::vector<Entry>& ours, const std::vector<Entry>& theirs,
-                        bool cut, DateOf dateOf, const std::string& what) {
+void expectSameUpToTies(const std::vector<Entry>& ours, const std::vector<Entry>& theirs, bool cut,
+                        DateOf dateOf, const std::string& what) {
   ASSERT_EQ(ours.size(), theirs.size()) << what;
   std::size_t start = 0;
   while (start < theirs.size()) {
@@ -194,9 +221,10 @@ TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
       expectSameUpToTies(fetched, window, cut, dateOf, what);
       for (std::size_t most = 1; most <= 60; ++most) {
         const Listed ours = replied(fetched, most), theirs = replied(window, most);
-        expectSameUpToTies(ours, theirs, cut || theirs.size() == most,
-                           [](const auto& entry) { return entry.second; },
-                           what + ", limit " + std::to_string(most));
+        expectSameUpToTies(
+            ours, theirs, cut || theirs.size() == most,
+            [](const auto& entry) { return entry.second; },
+            what + ", limit " + std::to_string(most));
       }
     }
   }
@@ -227,8 +255,8 @@ TEST(RecentChatsTest, OnlyAStoreWithTheIndexesAndNoValueAboveOneIsSearchedByChat
        replaced(index, "(is_read, is_from_me", "(date, is_from_me"), "1", RecentWay::window},
       {"is_from_me first", replaced(index, "(is_read, is_from_me", "(is_from_me, is_read"), "1",
        RecentWay::window},
-      {"a partial index", replaced(index, "is_finished);", "is_finished) WHERE is_read = 0;"),
-       "1", RecentWay::window},
+      {"a partial index", replaced(index, "is_finished);", "is_finished) WHERE is_read = 0;"), "1",
+       RecentWay::window},
       {"2", index, "2", RecentWay::window},
       {"1.5", index, "1.5", RecentWay::window},
       {"a text", index, "'no'", RecentWay::window},
@@ -238,17 +266,19 @@ TEST(RecentChatsTest, OnlyAStoreWithTheIndexesAndNoValueAboveOneIsSearchedByChat
        RecentWay::window},
       {"2 behind a text in the leading column", index + "UPDATE message SET is_read = 'x';", "2",
        RecentWay::window},
-      {"is_from_me declared as text", index + noIndex +
-                                          "ALTER TABLE message RENAME COLUMN is_from_me TO f;"
-                                          "ALTER TABLE message ADD COLUMN is_from_me TEXT;"
-                                          "CREATE INDEX t ON message (is_read, is_from_me);",
+      {"is_from_me declared as text",
+       index + noIndex +
+           "ALTER TABLE message RENAME COLUMN is_from_me TO f;"
+           "ALTER TABLE message ADD COLUMN is_from_me TEXT;"
+           "CREATE INDEX t ON message (is_read, is_from_me);",
        "1", RecentWay::window},
   };
   for (const Case& c : cases) {
     TempDir dir;
     StoreFixture store(dir / "chat.db", std::string(testing::storeSchema) + c.schema);
     for (int i = 0; i < 3; ++i) {
-      store.addMessage(store.addChat("+1555000100" + std::to_string(i)), {.date = at(i), .fromMe = i % 2});
+      store.addMessage(store.addChat("+1555000100" + std::to_string(i)),
+                       {.date = at(i), .fromMe = i % 2});
     }
     store.exec("UPDATE message SET is_from_me = " + c.value + " WHERE ROWID = 2");
     EXPECT_EQ(RecentChats().wayFor(openedAt(store.file())), c.way) << c.name;
