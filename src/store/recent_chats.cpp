@@ -112,7 +112,9 @@ RecentWay RecentChats::wayFor(const Texts& texts) const {
   }
   const std::optional<Rows> leads = texts.rows(fromMeIndexes);
   if (!leads) return RecentWay::window;
-  for (const auto& [leading, sql] : aboveOne_) {
+  for (const auto& [known, sql] : aboveOne_) {
+    // Copied: clang 14 lets no lambda name a structured binding.
+    const std::string_view leading = known;
     const bool present = std::any_of(leads->begin(), leads->end(), [&](const Row& row) {
       const auto* name = column<std::string>(row, 0);
       return name != nullptr && *name == leading;
@@ -120,9 +122,9 @@ RecentWay RecentChats::wayFor(const Texts& texts) const {
     if (!present) continue;
     const std::optional<Rows> above = texts.rows(sql);
     if (!above || above->empty()) return RecentWay::window;
-    const auto* found_above = column<std::int64_t>(above->front(), 0);
+    const auto* foundAbove = column<std::int64_t>(above->front(), 0);
     const auto* complete = column<std::int64_t>(above->front(), 1);
-    const bool clean = found_above != nullptr && *found_above == 0 && complete != nullptr &&
+    const bool clean = foundAbove != nullptr && *foundAbove == 0 && complete != nullptr &&
                        *complete == 1;
     return clean ? RecentWay::chatIndex : RecentWay::window;
   }
