@@ -71,7 +71,7 @@ void registerTimes() {
   }
   // The C library's own formatting of the same instant.
   benchmark::RegisterBenchmark("isoTime/baseline gmtime_r and strftime", [](benchmark::State& state) {
-    std::time_t t = 978307200 + 700000000;
+    std::time_t t = msgbridge::appleEpoch + 700000000;
     for (auto _ : state) {
       benchmark::DoNotOptimize(t);
       std::tm parts{};

@@ -8,10 +8,10 @@
 
 namespace {
 
+using msgbridge::appleEpoch;
 using msgbridge::fuzzing::require;
 
 constexpr std::int64_t mostSeconds = 100000000000;      // larger timestamps count nanoseconds
-constexpr std::int64_t appleEpoch = 978307200;          // 2001-01-01 in Unix seconds
 constexpr std::int64_t earliest = -62135596800;         // 0001-01-01T00:00:00Z
 constexpr std::int64_t perSecond = 1000000000;
 

@@ -13,12 +13,13 @@
 #include "message_row.h"
 #include "options.h"
 #include "random.h"
+#include "store/iso_time.h"
 #include "support/database.h"
 
 namespace msgbridge::bench {
 
 // Seconds from 1970-01-01 to 2001-01-01, the zero of the store's dates.
-inline constexpr std::int64_t storeEpoch = 978307200;
+inline constexpr std::int64_t storeEpoch = appleEpoch;
 inline constexpr std::int64_t nanos = 1000000000;
 inline constexpr std::int64_t day = 86400;
 inline constexpr std::int64_t groupStyle = 43;

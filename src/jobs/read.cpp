@@ -5,6 +5,7 @@
 #include "jobs/jobs.h"
 #include "jobs/statements.h"
 #include "store/iso_time.h"
+#include "store/latest.h"
 #include "store/texts.h"
 #include "text/unicode.h"
 #include "text/words.h"
@@ -24,21 +25,23 @@ void readJob(const Request& in) {
   const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);
 
-  const Rows rows = latestMessages(texts, readStatements(), walkFor(texts), person, count);
+  const Rows rows = LatestMessages(ReadColumns::list).fetch(texts, walkFor(texts), person, count);
 
   Reply messages = Reply::array();
   std::int64_t unreadable = 0;
   // Oldest first: the statement gives the newest first.
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    const auto* id = column<std::int64_t>(*row, 0);
-    const auto* fromMe = column<std::int64_t>(*row, 1);
-    const auto* date = column<std::int64_t>(*row, 2);
+    const auto* id = column<std::int64_t>(*row, ReadColumns::id);
+    const auto* fromMe = column<std::int64_t>(*row, ReadColumns::fromMe);
+    const auto* date = column<std::int64_t>(*row, ReadColumns::date);
     if (id == nullptr || fromMe == nullptr || date == nullptr) continue;
-    const auto* attachmentFlag = column<std::int64_t>(*row, 3);
+    const auto* attachmentFlag = column<std::int64_t>(*row, ReadColumns::attachment);
     const bool attachment = attachmentFlag != nullptr && *attachmentFlag == 1;
 
     std::optional<std::string> text =
-        row->size() > 5 ? words((*row)[4], (*row)[5]) : std::nullopt;
+        row->size() > ReadColumns::body
+            ? words((*row)[ReadColumns::text], (*row)[ReadColumns::body])
+            : std::nullopt;
     if (!text) {
       ++unreadable;  // counted whatever its attachment, since its words are lost
       continue;

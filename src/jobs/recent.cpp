@@ -5,9 +5,8 @@
 #include "app/request_checks.h"
 #include "contacts/names.h"
 #include "jobs/jobs.h"
-#include "jobs/statements.h"
-#include "store/filter.h"
 #include "store/iso_time.h"
+#include "store/recent_chats.h"
 #include "store/texts.h"
 
 namespace msgbridge {
@@ -21,27 +20,31 @@ constexpr double window = 63072000.0;  // 730 days, in seconds
 std::int64_t windowStart() {
   const double now =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return static_cast<std::int64_t>((now - appleEpoch - window) * 1000000000.0);
+  return static_cast<std::int64_t>((now - static_cast<double>(appleEpoch) - window) * 1000000000.0);
 }
 
 }  // namespace
 
 void recentJob(const Request& in) {
-  // Its statements visit the same pages again and again (Paging).
-  Texts texts = Texts::ready(Paging::mapped);
+  Texts texts = Texts::ready();
   auto askNames = in.find("askNames");
   const bool ask = askNames != in.end() && askNames->is_boolean() && askNames->get<bool>();
   const Names names(ask ? Asking::ifUndecided : Asking::never);
 
-  const Rows rows = texts.must(recentStatement(), {windowStart()});
+  const RecentChats recent;
+  const RecentWay way = recent.wayFor(texts);
+  // The statement over the whole window visits the same pages again and
+  // again (Paging); the chat index's way visits each page about once.
+  if (way == RecentWay::window) texts.mapPages();
+  const Rows rows = recent.fetch(texts, way, windowStart());
   const auto most = static_cast<std::size_t>(limit(in, mostPeople, usualPeople));
 
   Reply people = Reply::array();
   for (const Row& row : rows) {
     if (people.size() >= most) break;
-    const auto* handle = column<std::string>(row, 0);
+    const auto* handle = column<std::string>(row, RecentColumns::identifier);
     if (handle == nullptr || !looksLikeAPerson(*handle)) continue;
-    const auto* latest = column<std::int64_t>(row, 1);
+    const auto* latest = column<std::int64_t>(row, RecentColumns::latest);
     if (latest == nullptr) continue;
     people.push_back({{"handle", *handle}, {"name", names.name(*handle)}, {"lastAt", isoTime(*latest)}});
   }

@@ -1,23 +1,26 @@
 #pragma once
 
-#include <string>
-
-#include "store/latest.h"
+#include <cstddef>
+#include <string_view>
 
 namespace msgbridge {
 
-// The fixed SQL of the reading jobs, in one place so that the benchmarks
-// run exactly what the jobs run.
+// Each reading job's select list, with the positions of its columns named
+// beside it: the store's ways to fetch build their statements around it, and
+// the job reads each row by these names. The benchmarks print the statements
+// from the same lists.
 
-// recent: one-to-one chats with a message since ?1, merged by identifier,
-// in which the user wrote at least once then; newest first.
-const std::string& recentStatement();
+// threads: the latest message of a conversation.
+struct ThreadsColumns {
+  static constexpr std::string_view list = "m.is_from_me, m.date, m.ROWID";
+  enum : std::size_t { fromMe, date, id };
+};
 
-// threads: the latest message's is_from_me, date and ROWID.
-const LatestStatements& threadsStatements();
-
-// read: a message's ROWID, is_from_me, date, cache_has_attachments, text and
-// attributedBody.
-const LatestStatements& readStatements();
+// read: the latest messages of a conversation.
+struct ReadColumns {
+  static constexpr std::string_view list =
+      "m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody";
+  enum : std::size_t { id, fromMe, date, attachment, text, body };
+};
 
 }  // namespace msgbridge

@@ -6,6 +6,7 @@
 #include "jobs/jobs.h"
 #include "jobs/statements.h"
 #include "store/iso_time.h"
+#include "store/latest.h"
 #include "store/texts.h"
 
 namespace msgbridge {
@@ -26,18 +27,20 @@ void threadsJob(const Request& in) {
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
   const Walk walk = walkFor(texts);
+  const LatestMessages latest(ThreadsColumns::list);
   // Sorting whole conversations visits the same pages again and again (Paging).
   if (walk == Walk::conversation) texts.mapPages();
 
   Reply threads = Reply::array();
   for (const std::string& handle : list) {
-    const Rows latest = latestMessages(texts, threadsStatements(), walk, handle, 1);
+    const Rows last = latest.fetch(texts, walk, handle, 1);
     threads.push_back({
         {"handle", handle},
         {"name", names.name(handle)},
-        {"lastAt", latestValue(latest, 1, isoTime)},
-        {"lastFromMe", latestValue(latest, 0, [](std::int64_t fromMe) { return fromMe == 1; })},
-        {"lastId", latestValue(latest, 2, [](std::int64_t id) { return id; })},
+        {"lastAt", latestValue(last, ThreadsColumns::date, isoTime)},
+        {"lastFromMe", latestValue(last, ThreadsColumns::fromMe,
+                                   [](std::int64_t fromMe) { return fromMe == 1; })},
+        {"lastId", latestValue(last, ThreadsColumns::id, [](std::int64_t id) { return id; })},
     });
   }
   answer({{"threads", std::move(threads)}});

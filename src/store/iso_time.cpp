@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "store/filter.h"
-
 namespace msgbridge {
 namespace {
 
@@ -28,7 +26,7 @@ std::string isoTime(std::int64_t timestamp) {
   // A fraction of a second is cut toward the past. Nanosecond counts are
   // first made doubles, whose rounding may already carry a count just short
   // of a second up to that second.
-  double unix = std::floor(seconds + appleEpoch);
+  double unix = std::floor(seconds + static_cast<double>(appleEpoch));
   if (!(unix >= earliest)) unix = earliest;
   if (unix > latest) unix = latest;
 

@@ -35,24 +35,21 @@ bool datesAgree(const Row& row) {
   return joined != nullptr && dated != nullptr && *joined == *dated;
 }
 
-static_assert(chatsOfHandleSql.find("c.style = 45 ") != std::string_view::npos && oneToOne == 45,
-              "the chats' style is oneToOne");
-
 }  // namespace
 
-std::string chatWalkSql(std::string_view columns) {
-  // ?1 and the chat's own conditions again, so that the statement alone says
-  // which messages it reads, whatever chat ROWID it is given.
-  return "SELECT j.message_date, m.date, " + std::string(columns) +
-         "\nFROM chat c\n"
-         "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-         "JOIN message m ON m.ROWID = j.message_id\n"
-         "WHERE c.ROWID = ?2 AND c.style = " +
-         std::to_string(oneToOne) +
-         " AND c.chat_identifier = ?1\n"
-         "  AND m.item_type = 0 AND m.associated_message_type = 0\n"
-         "ORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3";
-}
+LatestMessages::LatestMessages(std::string_view columns)
+    : conversation_("SELECT " + std::string(columns) + "\n" + threadFilter +
+                    " ORDER BY m.date DESC LIMIT ?2"),
+      // ?1 and the chat's own conditions again, so that the statement alone
+      // says which messages it reads, whatever chat ROWID it is given.
+      chat_("SELECT j.message_date, m.date, " + std::string(columns) +
+            "\nFROM chat c\n"
+            "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+            "JOIN message m ON m.ROWID = j.message_id\n"
+            "WHERE c.ROWID = ?2 AND " +
+            filter::chatOfHandle + "\n  AND " + std::string(filter::ordinaryMessage) +
+            "\nORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3"),
+      chats_("SELECT c.ROWID FROM chat c WHERE " + filter::chatOfHandle) {}
 
 Walk walkFor(const Texts& texts) {
   const std::optional<Rows> found = texts.rows(joinDatesMachinerySql);
@@ -66,15 +63,15 @@ Walk walkFor(const Texts& texts) {
   return follows ? Walk::chatIndex : Walk::conversation;
 }
 
-std::optional<Rows> latestThroughChats(const Texts& texts, const LatestStatements& statements,
-                                       const std::string& handle, std::int64_t count) {
-  const std::optional<Rows> chats = texts.rows(chatsOfHandleSql, {handle});
+std::optional<Rows> LatestMessages::throughChats(const Texts& texts, const std::string& handle,
+                                                 std::int64_t count) const {
+  const std::optional<Rows> chats = texts.rows(chats_, {handle});
   if (!chats) return std::nullopt;
   Rows merged;
   for (const Row& chat : *chats) {
     const auto* id = column<std::int64_t>(chat, 0);
     if (id == nullptr) return std::nullopt;
-    std::optional<Rows> rows = texts.rows(statements.chat, {handle, *id, count});
+    std::optional<Rows> rows = texts.rows(chat_, {handle, *id, count});
     if (!rows || !std::all_of(rows->begin(), rows->end(), datesAgree)) return std::nullopt;
     merged.insert(merged.end(), std::make_move_iterator(rows->begin()),
                   std::make_move_iterator(rows->end()));
@@ -90,14 +87,12 @@ std::optional<Rows> latestThroughChats(const Texts& texts, const LatestStatement
   return merged;
 }
 
-Rows latestMessages(const Texts& texts, const LatestStatements& statements, Walk walk,
-                    const std::string& handle, std::int64_t count) {
+Rows LatestMessages::fetch(const Texts& texts, Walk walk, const std::string& handle,
+                           std::int64_t count) const {
   if (walk == Walk::chatIndex) {
-    if (std::optional<Rows> rows = latestThroughChats(texts, statements, handle, count)) {
-      return std::move(*rows);
-    }
+    if (std::optional<Rows> rows = throughChats(texts, handle, count)) return std::move(*rows);
   }
-  return texts.must(statements.conversation, {handle, count});
+  return texts.must(conversation_, {handle, count});
 }
 
 }  // namespace msgbridge

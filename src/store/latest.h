@@ -22,23 +22,6 @@ enum class Walk {
   chatIndex,
 };
 
-// One job's fetch, the same select list ("m.…" columns) both ways.
-struct LatestStatements {
-  // Select list, threadFilter, newest message date first, a limit:
-  // ?1 the handle, ?2 the count (ignored by a statement with a fixed limit).
-  std::string conversation;
-  // One chat newest first through the index: j.message_date and m.date, then
-  // the select list. ?1 the handle, ?2 the chat's ROWID, ?3 the count.
-  std::string chat;
-};
-
-// The one-to-one chats of the handle (?1), their ROWIDs.
-inline constexpr std::string_view chatsOfHandleSql =
-    "SELECT c.ROWID FROM chat c WHERE c.style = 45 AND c.chat_identifier = ?1";
-
-// The chat statement for a select list.
-std::string chatWalkSql(std::string_view columns);
-
 // Whether the store carries Messages' own machinery for the chat walk: the
 // trigger that makes chat_message_join.message_date follow every change of
 // message.date, and an index on chat_message_join led by (chat_id,
@@ -55,20 +38,39 @@ inline constexpr std::string_view joinDatesMachinerySql =
 // once per run.
 Walk walkFor(const Texts& texts);
 
-// The count latest ordinary messages through the chat walk, newest first, in
-// the select list's columns; nothing when a row it visits has a join date
-// that is not its message date (as integers), or a statement fails: the
-// conversation statement must answer then.
-[[nodiscard]] std::optional<Rows> latestThroughChats(const Texts& texts,
-                                                     const LatestStatements& statements,
-                                                     const std::string& handle, std::int64_t count);
+// One job's fetch of a conversation's latest ordinary messages, both ways,
+// in the job's columns: a select list of "m.…" expressions. Its statements
+// are built from the conversation filter when it is made.
+class LatestMessages {
+ public:
+  explicit LatestMessages(std::string_view columns);
 
-// The count latest ordinary messages of the handle's one-to-one chats,
-// newest first, in the select list's columns: through the chat walk where it
-// can answer, else through the conversation statement, whose failure ends
-// the run with unknownFormat. Of messages with equal dates either may come
-// first, and either may be the one kept at the limit.
-Rows latestMessages(const Texts& texts, const LatestStatements& statements, Walk walk,
-                    const std::string& handle, std::int64_t count);
+  // The count latest ordinary messages of the handle's one-to-one chats,
+  // newest first: through the chat walk where the walk can answer, else
+  // through the conversation statement, whose failure ends the run with
+  // unknownFormat. Of messages with equal dates either may come first, and
+  // either may be the one kept at the limit.
+  Rows fetch(const Texts& texts, Walk walk, const std::string& handle, std::int64_t count) const;
+
+  // The same through the chat walk alone: nothing when a row it visits has a
+  // join date that is not its message date (as integers), or a statement
+  // fails, where the conversation statement must answer.
+  [[nodiscard]] std::optional<Rows> throughChats(const Texts& texts, const std::string& handle,
+                                                 std::int64_t count) const;
+
+  // The select list, the conversation filter, newest message date first, a
+  // limit: ?1 the handle, ?2 the count.
+  const std::string& conversationSql() const { return conversation_; }
+  // One chat newest first through the join index: j.message_date and m.date,
+  // then the select list. ?1 the handle, ?2 the chat's ROWID, ?3 the count.
+  const std::string& chatSql() const { return chat_; }
+  // The one-to-one chats of the handle (?1), their ROWIDs.
+  const std::string& chatsSql() const { return chats_; }
+
+ private:
+  std::string conversation_;
+  std::string chat_;
+  std::string chats_;
+};
 
 }  // namespace msgbridge

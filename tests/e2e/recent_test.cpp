@@ -65,6 +65,49 @@ TEST(RecentTest, ListsPeopleWrittenToLatelyNewestFirst) {
   }
 }
 
+// Stores with Messages' indexes are searched chat by chat, the others and
+// those with an is_from_me above 1 over the whole window: the reply is one.
+TEST(RecentTest, EveryWayGivesTheSameReply) {
+  const std::string indexes = std::string(testing::storeSchema) + std::string(testing::fromMeIndex);
+  struct Case {
+    const char* name;
+    std::string schema;
+    const char* odd;  // is_from_me of a message nobody is listed by
+  };
+  const Case cases[] = {
+      {"no index of is_from_me", std::string(testing::storeSchema), "0"},
+      {"Messages' indexes", indexes, "0.5"},
+      {"Messages' indexes, a text in is_from_me", indexes, "'yes'"},
+      {"Messages' indexes, a 2 in is_from_me", indexes, "2"},
+  };
+  for (const Case& c : cases) {
+    TempDir home;
+    auto store = StoreFixture::inHome(home.path(), c.schema);
+    const auto ada = store.addChat("+15551234567");
+    const auto adaSms = store.addChat("+15551234567", 45, "SMS;-;+15551234567");
+    store.addMessage(ada, {.text = "sent", .date = daysAgo(3), .fromMe = 1});
+    const auto adaLatest = daysAgo(1);
+    const auto gone = store.addMessage(adaSms, {.text = "gone", .date = daysAgo(0.5)});
+    store.exec("DELETE FROM message WHERE ROWID = " + std::to_string(gone));
+    store.addMessage(adaSms, {.text = "received", .date = adaLatest});
+    const auto grace = store.addChat("grace@example.com");
+    store.addMessage(grace, {.text = "received", .date = daysAgo(0.2)});
+    const auto odd = store.addMessage(grace, {.text = "odd", .date = daysAgo(0.3)});
+    store.exec("UPDATE message SET is_from_me = " + std::string(c.odd) +
+               " WHERE ROWID = " + std::to_string(odd));
+    const auto bob = store.addChat("bob@example.com");
+    const auto bobLatest = daysAgo(2);
+    store.addMessage(bob, {.text = "sent", .date = bobLatest, .fromMe = 1});
+
+    auto run = runJob("recent", "{}", home.path());
+    ASSERT_EQ(run.status, 0) << c.name;
+    const json expected = {{"people",
+                            {person("+15551234567", nullptr, adaLatest),
+                             person("bob@example.com", nullptr, bobLatest)}}};
+    EXPECT_EQ(json::parse(run.out), expected) << c.name;
+  }
+}
+
 TEST(RecentTest, LimitRule) {
   TempDir home;
   auto store = StoreFixture::inHome(home.path());

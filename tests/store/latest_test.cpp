@@ -149,12 +149,13 @@ void expectSameLatest(const Rows& walked, const Rows& sorted, std::size_t dateCo
 TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
   struct Fetch {
     const char* job;
-    const LatestStatements& statements;
+    LatestMessages latest;
     std::size_t dateColumn;
     std::int64_t most;
   };
-  const Fetch fetches[] = {{"threads", threadsStatements(), 1, 1},
-                           {"read", readStatements(), 2, 40}};
+  const Fetch fetches[] = {
+      {"threads", LatestMessages(ThreadsColumns::list), ThreadsColumns::date, 1},
+      {"read", LatestMessages(ReadColumns::list), ReadColumns::date, 40}};
   int walked = 0, asked = 0;
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
     const bool odd = seed % 2 == 0;
@@ -167,10 +168,8 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
         for (std::int64_t count = 1; count <= fetch.most; ++count) {
           const std::string what = std::string(fetch.job) + " seed " + std::to_string(seed) + " " +
                                    handle + " count " + std::to_string(count);
-          const Rows sorted =
-              latestMessages(texts, fetch.statements, Walk::conversation, handle, count);
-          const std::optional<Rows> through =
-              latestThroughChats(texts, fetch.statements, handle, count);
+          const Rows sorted = fetch.latest.fetch(texts, Walk::conversation, handle, count);
+          const std::optional<Rows> through = fetch.latest.throughChats(texts, handle, count);
           ++asked;
           // Where every date is an integer the trigger keeps, the walk answers.
           if (!odd) {
@@ -180,8 +179,8 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
             ++walked;
             expectSameLatest(*through, sorted, fetch.dateColumn, count, what);
           }
-          expectSameLatest(latestMessages(texts, fetch.statements, Walk::chatIndex, handle, count),
-                           sorted, fetch.dateColumn, count, what);
+          expectSameLatest(fetch.latest.fetch(texts, Walk::chatIndex, handle, count), sorted,
+                           fetch.dateColumn, count, what);
         }
       }
     }

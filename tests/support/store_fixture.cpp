@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "store/filter.h"
+#include "store/iso_time.h"
 
 namespace msgbridge::testing {
 
@@ -10,7 +10,7 @@ std::int64_t storeTimeNow() {
   const auto sinceUnixEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
-  return sinceUnixEpoch - static_cast<std::int64_t>(appleEpoch) * 1000000000;
+  return sinceUnixEpoch - appleEpoch * 1000000000;
 }
 
 namespace {

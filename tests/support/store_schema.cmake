@@ -6,11 +6,13 @@ include_guard(GLOBAL)
 
 set(msgbridge_schema_sql
   ${CMAKE_CURRENT_LIST_DIR}/store_layout.sql
-  ${CMAKE_CURRENT_LIST_DIR}/join_date_trigger.sql)
+  ${CMAKE_CURRENT_LIST_DIR}/join_date_trigger.sql
+  ${CMAKE_CURRENT_LIST_DIR}/from_me_index.sql)
 # A change to the SQL makes CMake run again and write the header anew.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${msgbridge_schema_sql})
 file(READ ${CMAKE_CURRENT_LIST_DIR}/store_layout.sql MSGBRIDGE_STORE_LAYOUT)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/join_date_trigger.sql MSGBRIDGE_JOIN_DATE_TRIGGER)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/from_me_index.sql MSGBRIDGE_FROM_ME_INDEX)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/store_schema.h.in
   ${PROJECT_BINARY_DIR}/generated/support/store_schema.h @ONLY)
 
