@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "store/iso_time.h"
+
 namespace msgbridge::testing {
 namespace {
 
@@ -11,7 +13,7 @@ namespace {
 std::int64_t storeNow() {
   using namespace std::chrono;
   const auto sinceUnix = duration_cast<nanoseconds>(system_clock::now().time_since_epoch());
-  return sinceUnix.count() - std::int64_t{978307200} * 1000000000;
+  return sinceUnix.count() - appleEpoch * 1000000000;
 }
 
 }  // namespace

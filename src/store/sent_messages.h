@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "store/texts.h"
+
+namespace msgbridge {
+
+// What the store tells a send: the chat to send into, where the store stood
+// before the hand-over, the account the chat belongs to, and whether
+// Messages has recorded the sent message. The statements are built from the
+// conversation filter when it is made.
+class SentMessages {
+ public:
+  // Looks once whether the store records failed sends (message.error).
+  explicit SentMessages(const Texts& texts);
+
+  // The GUID of the handle's one-to-one chat whose latest message is newest;
+  // nothing when no such chat has a message, or its GUID is not text. A
+  // failing statement ends the run with unknownFormat.
+  [[nodiscard]] std::optional<std::string> chatToSendInto(const std::string& handle) const;
+
+  // The newest message key, 0 for an empty store; taken before the
+  // hand-over, so that the sent message is newer. A failing statement ends
+  // the run with unknownFormat.
+  std::int64_t newestKey() const;
+
+  // The chat's service and account as the store names them (service_name,
+  // account_id). Not part of the layout test: each reads as nothing where its
+  // statement fails (a store without the column), there is no row, or the
+  // value is not text.
+  struct ChatAccount {
+    std::optional<std::string> service;
+    std::optional<std::string> account;
+  };
+  ChatAccount chatAccount(const std::string& guid) const;
+
+  // Whether an outgoing ordinary message of a one-to-one chat with the
+  // handle, newer than the key, was recorded without error (message.error
+  // 0 or NULL, where the store has the column). Any chat with the handle
+  // counts and the text is not compared: Messages may record the send in
+  // another chat of the conversation. A failing statement reads as false.
+  bool recordedSince(const std::string& handle, std::int64_t key) const;
+
+ private:
+  const Texts& texts_;
+  std::string chatLookup_;
+  std::string confirmation_;
+};
+
+}  // namespace msgbridge
