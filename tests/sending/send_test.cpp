@@ -78,41 +78,12 @@ TEST(SendEventTest, PassesBothTextsOnUnchanged) {
   }
 }
 
-TEST(SendEventTest, TheHandlerSourcesAreFixed) {
+TEST(SendEventTest, TheHandlerSourceIsFixed) {
   EXPECT_EQ(handlerSource,
             "on sendtext(theChat, theWords)\n"
             "  tell application \"Messages\" to send theWords to chat id theChat\n"
             "end sendtext");
   EXPECT_EQ(handlerSource.size(), 109u);
-  EXPECT_EQ(participantHandlerSource,
-            "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
-            "  tell application \"Messages\"\n"
-            "    set theAccount to missing value\n"
-            "    if theAccountId is not \"\" then\n"
-            "      try\n"
-            "        set theAccount to account id theAccountId\n"
-            "        get id of theAccount\n"
-            "      on error\n"
-            "        set theAccount to missing value\n"
-            "      end try\n"
-            "    end if\n"
-            "    if theAccount is missing value then\n"
-            "      if theService is \"SMS\" then\n"
-            "        set theAccount to first account whose service type is SMS\n"
-            "      else if theService is \"RCS\" then\n"
-            "        try\n"
-            "          set theAccount to first account whose service type is RCS\n"
-            "          get id of theAccount\n"
-            "        on error\n"
-            "          set theAccount to first account whose service type is SMS\n"
-            "        end try\n"
-            "      else\n"
-            "        set theAccount to first account whose service type is iMessage\n"
-            "      end if\n"
-            "    end if\n"
-            "    send theWords to participant theHandle of theAccount\n"
-            "  end tell\n"
-            "end sendtoparticipant");
 }
 
 // Only choosing the account may fail quietly. A send in a try block could

@@ -14,14 +14,9 @@
 namespace msgbridge {
 namespace {
 
+using testing::openedAt;
 using testing::StoreFixture;
 using testing::TempDir;
-
-Texts openedAt(const std::filesystem::path& file) {
-  Texts::Opened opened = Texts::openAt(file);
-  EXPECT_EQ(opened.access, Access::ready);
-  return std::move(*opened.texts);
-}
 
 // A store as Messages keeps it, made from a seed: several one-to-one chats
 // per person beside group chats and other people's, reactions and other

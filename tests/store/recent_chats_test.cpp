@@ -15,14 +15,9 @@
 namespace msgbridge {
 namespace {
 
+using testing::openedAt;
 using testing::StoreFixture;
 using testing::TempDir;
-
-Texts openedAt(const std::filesystem::path& file) {
-  Texts::Opened opened = Texts::openAt(file);
-  EXPECT_EQ(opened.access, Access::ready);
-  return std::move(*opened.texts);
-}
 
 // Dates of the window's edge: a few distinct values, so that groups and rows
 // share them, in nanoseconds since 2001.

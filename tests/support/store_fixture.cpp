@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <gtest/gtest.h>
+
 #include "store/iso_time.h"
 
 namespace msgbridge::testing {
@@ -11,6 +13,12 @@ std::int64_t storeTimeNow() {
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
   return sinceUnixEpoch - appleEpoch * 1000000000;
+}
+
+Texts openedAt(const std::filesystem::path& file) {
+  Texts::Opened opened = Texts::openAt(file);
+  EXPECT_EQ(opened.access, Access::ready);
+  return std::move(*opened.texts);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/texts.h"
 #include "support/database.h"
 #include "support/store_schema.h"
 
@@ -14,6 +15,10 @@ namespace msgbridge::testing {
 
 // Now, in the store's unit: nanoseconds since 2001-01-01.
 std::int64_t storeTimeNow();
+
+// The store in the file, opened as the tool opens it; the test fails unless
+// it opens ready.
+Texts openedAt(const std::filesystem::path& file);
 
 // One message to put in a fixture store. Dates are store timestamps
 // (seconds or nanoseconds since 2001).
