@@ -1,11 +1,24 @@
 #include "support/send_recorder.h"
 
+#include <chrono>
 #include <string_view>
 #include <utility>
 
-#include "support/store_fixture.h"
+#include "store/iso_time.h"
 
 namespace msgbridge::testing {
+namespace {
+
+// Now as the store counts time: nanoseconds since 2001-01-01T00:00:00Z. The
+// demo's sample peer builds this file without the rest of the test support.
+std::int64_t storeNow() {
+  using namespace std::chrono;
+  const auto sinceUnix = duration_cast<nanoseconds>(system_clock::now().time_since_epoch());
+  return sinceUnix.count() - appleEpoch * 1000000000;
+}
+
+}  // namespace
+
 SendRecorder::SendRecorder(const std::filesystem::path& store) {
   // Only an existing store: one the peer made up would hold no chat anyway.
   if (!std::filesystem::exists(store)) return;
@@ -68,7 +81,7 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
 bool SendRecorder::record(std::int64_t chat, const std::string& text,
                           std::optional<std::int64_t> error) {
   if (!db_) return false;
-  const std::int64_t now = storeTimeNow();
+  const std::int64_t now = storeNow();
   try {
     db_->exec("BEGIN IMMEDIATE");
     try {
