@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/statements.h"
+#include "support/same_up_to_ties.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
@@ -116,29 +117,14 @@ class GeneratedStore {
   std::mt19937_64 random_;
 };
 
-// Where two fetches must agree: the same dates in the same order and, for
-// each date, the same rows in some order; when the count cut through the
-// oldest date's rows, either of them may have been kept.
+// Where two fetches must agree: the same dates in the same order, the same
+// rows for each date; either row of the oldest date may have been kept when
+// the count cut through them.
 void expectSameLatest(const Rows& walked, const Rows& sorted, std::size_t dateColumn,
                       std::int64_t count, const std::string& what) {
-  ASSERT_EQ(walked.size(), sorted.size()) << what;
-  std::size_t start = 0;
-  while (start < sorted.size()) {
-    std::size_t end = start;
-    while (end < sorted.size() && sorted[end][dateColumn] == sorted[start][dateColumn]) ++end;
-    for (std::size_t i = start; i < end; ++i) {
-      ASSERT_EQ(walked[i][dateColumn], sorted[i][dateColumn]) << what << ", row " << i;
-    }
-    const bool cut = end == sorted.size() && sorted.size() == static_cast<std::size_t>(count);
-    if (!cut) {
-      Rows a(walked.begin() + start, walked.begin() + end),
-          b(sorted.begin() + start, sorted.begin() + end);
-      std::sort(a.begin(), a.end());
-      std::sort(b.begin(), b.end());
-      EXPECT_EQ(a, b) << what << ", rows " << start << " to " << end;
-    }
-    start = end;
-  }
+  const bool cut = sorted.size() == static_cast<std::size_t>(count);
+  testing::expectSameUpToTies(
+      walked, sorted, cut, [dateColumn](const Row& row) { return row[dateColumn]; }, what);
 }
 
 TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "app/request_checks.h"
+#include "support/same_up_to_ties.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
 namespace msgbridge {
 namespace {
 
+using testing::expectSameUpToTies;
 using testing::openedAt;
 using testing::StoreFixture;
 using testing::TempDir;
@@ -161,31 +163,6 @@ Listed replied(const Rows& rows, std::size_t most) {
     people.emplace_back(*handle, *latest);
   }
   return people;
-}
-
-// Two lists agree when they hold the same dates in the same order and, for
-// each date, the same entries in some order; in the last run of a date
-// either of its entries may have been kept when the list was cut.
-template <typename Entry, typename DateOf>
-void expectSameUpToTies(const std::vector<Entry>& ours, const std::vector<Entry>& theirs, bool cut,
-                        DateOf dateOf, const std::string& what) {
-  ASSERT_EQ(ours.size(), theirs.size()) << what;
-  std::size_t start = 0;
-  while (start < theirs.size()) {
-    std::size_t end = start;
-    while (end < theirs.size() && dateOf(theirs[end]) == dateOf(theirs[start])) ++end;
-    for (std::size_t i = start; i < end; ++i) {
-      ASSERT_EQ(dateOf(ours[i]), dateOf(theirs[i])) << what << ", entry " << i;
-    }
-    if (!(cut && end == theirs.size())) {
-      std::vector<Entry> a(ours.begin() + start, ours.begin() + end),
-          b(theirs.begin() + start, theirs.begin() + end);
-      std::sort(a.begin(), a.end());
-      std::sort(b.begin(), b.end());
-      EXPECT_EQ(a, b) << what << ", entries " << start << " to " << end;
-    }
-    start = end;
-  }
 }
 
 TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
