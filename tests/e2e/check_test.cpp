@@ -7,7 +7,9 @@
 #include "support/files.h"
 #include "support/messages_peer.h"
 #include "support/run_tool.h"
+#include "support/schema_edit.h"
 #include "support/store_fixture.h"
+#include "support/store_states.h"
 #include "support/temp_dir.h"
 
 namespace msgbridge {
@@ -30,20 +32,14 @@ TEST(CheckTest, ReportsTheStoreState) {
   const auto messages = [](const std::filesystem::path& home) {
     return home / "Library/Messages";
   };
-  auto withSchema = [&](const std::string& from, const std::string& to) -> Make {
+  auto withSchema = [](const std::string& from, const std::string& to) -> Make {
     return [=](const std::filesystem::path& home) {
-      std::string schema(testing::storeSchema);
-      schema.replace(schema.find(from), from.size(), to);
-      StoreFixture::inHome(home, schema);
+      StoreFixture::inHome(home, testing::schemaWith(from, to));
     };
   };
   const std::vector<std::pair<Make, std::string_view>> cases = {
       {[](auto&) {}, "no_messages"},
-      {[&](auto& home) {
-         std::filesystem::create_directories(home / "Library");
-         std::ofstream(messages(home));  // ENOTDIR: a file where the folder should be
-       },
-       "needs_access"},
+      {testing::unreadableStore, "needs_access"},
       {[&](auto& home) {
          std::filesystem::create_directories(messages(home));
          std::filesystem::create_symlink("chat.db", messages(home) / "chat.db");  // ELOOP

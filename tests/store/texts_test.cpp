@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/schema_edit.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
@@ -21,11 +22,7 @@ class RowsTest : public ::testing::Test {
   RowsTest() : fixture_(dir_ / "chat.db") {
     fixture_.exec("CREATE TABLE t (s TEXT); INSERT INTO t VALUES ('ab');");
   }
-  Texts texts() {
-    Texts::Opened opened = Texts::openAt(fixture_.file());
-    EXPECT_EQ(opened.access, Access::ready);
-    return std::move(*opened.texts);
-  }
+  Texts texts() { return testing::openedAt(fixture_.file()); }
 
   TempDir dir_;
   StoreFixture fixture_;
@@ -115,14 +112,6 @@ TEST_F(RowsTest, FailuresGiveNothingAndReleaseEveryStatement) {
 // What opening a store gives, by what lies at the store path.
 TEST(OpenTest, Outcomes) {
   using Make = std::function<void(const std::filesystem::path& file)>;
-  auto schemaWith = [](const std::string& from, const std::string& to) {
-    std::string schema(testing::storeSchema);
-    for (auto at = schema.find(from); at != std::string::npos; at = schema.find(from, at)) {
-      schema.replace(at, from.size(), to);
-      at += to.size();
-    }
-    return schema;
-  };
   struct Case {
     const char* name;
     Make make;
@@ -153,15 +142,15 @@ TEST(OpenTest, Outcomes) {
        },
        Access::unknownFormat},
       {"missing column",
-       [&](auto& file) {
-         StoreFixture(file, schemaWith("cache_has_attachments INTEGER DEFAULT 0,", ""));
+       [](auto& file) {
+         StoreFixture(file, testing::schemaWith("cache_has_attachments INTEGER DEFAULT 0,", ""));
        },
        Access::unknownFormat},
       {"column differs in case",
-       [&](auto& file) { StoreFixture(file, schemaWith("chat_identifier", "Chat_Identifier")); },
+       [](auto& file) { StoreFixture(file, testing::schemaWith("chat_identifier", "Chat_Identifier")); },
        Access::unknownFormat},
       {"missing table",
-       [&](auto& file) { StoreFixture(file, schemaWith("chat_message_join", "cmj")); },
+       [](auto& file) { StoreFixture(file, testing::schemaWith("chat_message_join", "cmj")); },
        Access::unknownFormat},
       {"known layout with extra columns", [](auto& file) { StoreFixture{file}; }, Access::ready},
   };
