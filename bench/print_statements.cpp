@@ -7,61 +7,70 @@
 // a line); recent (the statement over the whole window), recent.chats (the
 // way through the chat index), recent.machinery and recent.indexes (its
 // schema lookups), recent.above.COLUMN (its store-wide search behind an
-// index led by COLUMN); threads, read (the statements over the whole
+// index led by COLUMN), recent.stepped (the leading columns it knows how to
+// step through, preferred first), recent.window (how far back it reaches,
+// in seconds); threads, read (the statements over the whole
 // conversation), threads.chat, read.chat (the walk of one chat), chats (a
 // handle's one-to-one chats), machinery (the schema lookup that decides the
 // walk); epoch (the store's zero in Unix seconds).
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "jobs/statements.h"
+#include "jobs/select_lists.h"
 #include "store/iso_time.h"
-#include "store/latest.h"
+#include "store/latest_messages.h"
 #include "store/layout.h"
 #include "store/recent_chats.h"
 
 int main(int argc, char** argv) {
   using namespace msgbridge;
   const std::string_view name = argc == 2 ? argv[1] : "";
-  const LatestMessages threads(ThreadsColumns::list);
-  const LatestMessages read(ReadColumns::list);
-  const RecentChats recent;
+  const LatestStatements threads(ThreadsColumns::list);
+  const LatestStatements read(ReadColumns::list);
+  const RecentStatements recent;
   constexpr std::string_view above = "recent.above.";
   std::string sql;
   if (name == "layout") {
     sql = std::string(tableColumnsSql);
     for (const TableColumns& table : knownColumns) sql += "\n" + std::string(table.table);
   } else if (name == "recent") {
-    sql = recent.windowSql();
+    sql = recent.window;
   } else if (name == "recent.chats") {
-    sql = recent.chatsSql();
+    sql = recent.chats;
   } else if (name == "recent.machinery") {
-    sql = std::string(RecentChats::machinerySql());
+    sql = RecentStatements::joinIndexAndFromMeType;
   } else if (name == "recent.indexes") {
-    sql = std::string(RecentChats::fromMeIndexesSql());
-  } else if (name.starts_with(above) && recent.aboveOneSql(name.substr(above.size())) != nullptr) {
-    sql = *recent.aboveOneSql(name.substr(above.size()));
+    sql = std::string(RecentStatements::fromMeIndexes);
+  } else if (name == "recent.stepped") {
+    for (const std::string_view column : RecentStatements::steppedColumns) {
+      sql += (sql.empty() ? "" : " ") + std::string(column);
+    }
+  } else if (name == "recent.window") {
+    sql = std::to_string(std::chrono::seconds(recentWindow).count());
+  } else if (name.starts_with(above)) {
+    sql = RecentStatements::aboveOne(name.substr(above.size()));
   } else if (name == "threads") {
-    sql = threads.conversationSql();
+    sql = threads.conversation;
   } else if (name == "threads.chat") {
-    sql = threads.chatSql();
+    sql = threads.chat;
   } else if (name == "read") {
-    sql = read.conversationSql();
+    sql = read.conversation;
   } else if (name == "read.chat") {
-    sql = read.chatSql();
+    sql = read.chat;
   } else if (name == "chats") {
-    sql = read.chatsSql();
+    sql = read.chats;
   } else if (name == "machinery") {
-    sql = std::string(joinDatesMachinerySql);
+    sql = LatestStatements::joinTriggerAndIndex;
   } else if (name == "epoch") {
     sql = std::to_string(appleEpoch);
   } else {
     std::fprintf(stderr,
                  "usage: msgbridge_print_statements layout|recent|recent.chats|recent.machinery|"
-                 "recent.indexes|recent.above.COLUMN|threads|threads.chat|read|read.chat|chats|"
-                 "machinery|epoch\n");
+                 "recent.indexes|recent.stepped|recent.window|recent.above.COLUMN|threads|"
+                 "threads.chat|read|read.chat|chats|machinery|epoch\n");
     return 2;
   }
   std::printf("%s\n", sql.c_str());

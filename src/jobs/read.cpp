@@ -3,9 +3,9 @@
 #include "app/reply.h"
 #include "app/request_checks.h"
 #include "jobs/jobs.h"
-#include "jobs/statements.h"
+#include "jobs/select_lists.h"
 #include "store/iso_time.h"
-#include "store/latest.h"
+#include "store/latest_messages.h"
 #include "store/texts.h"
 #include "text/unicode.h"
 #include "text/words.h"
@@ -25,7 +25,8 @@ void readJob(const Request& in) {
   const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);
 
-  const Rows rows = LatestMessages(ReadColumns::list).fetch(texts, walkFor(texts), person, count);
+  const Rows rows =
+      LatestMessages(texts, ReadColumns::list, Conversations::one).fetch(person, count);
 
   Reply messages = Reply::array();
   std::int64_t unreadable = 0;

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::int64_t mostPeople = 60;
 constexpr std::int64_t usualPeople = 30;
-constexpr double window = 63072000.0;  // 730 days, in seconds
-
-// The start of the window in the store's unit, nanoseconds since 2001.
-std::int64_t windowStart() {
-  const double now =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return static_cast<std::int64_t>((now - static_cast<double>(appleEpoch) - window) * 1000000000.0);
-}
 
 }  // namespace
 
@@ -31,12 +23,8 @@ void recentJob(const Request& in) {
   const bool ask = askNames != in.end() && askNames->is_boolean() && askNames->get<bool>();
   const Names names(ask ? Asking::ifUndecided : Asking::never);
 
-  const RecentChats recent;
-  const RecentWay way = recent.wayFor(texts);
-  // The statement over the whole window visits the same pages again and
-  // again (Paging); the chat index's way visits each page about once.
-  if (way == RecentWay::window) texts.mapPages();
-  const Rows rows = recent.fetch(texts, way, windowStart());
+  const Rows rows =
+      RecentChats(texts).fetch(storeTime(std::chrono::system_clock::now() - recentWindow));
   const auto most = static_cast<std::size_t>(limit(in, mostPeople, usualPeople));
 
   Reply people = Reply::array();

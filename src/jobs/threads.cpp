@@ -4,9 +4,9 @@
 #include "app/request_checks.h"
 #include "contacts/names.h"
 #include "jobs/jobs.h"
-#include "jobs/statements.h"
+#include "jobs/select_lists.h"
 #include "store/iso_time.h"
-#include "store/latest.h"
+#include "store/latest_messages.h"
 #include "store/texts.h"
 
 namespace msgbridge {
@@ -26,14 +26,11 @@ void threadsJob(const Request& in) {
   Texts texts = Texts::ready();
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
-  const Walk walk = walkFor(texts);
-  const LatestMessages latest(ThreadsColumns::list);
-  // Sorting whole conversations visits the same pages again and again (Paging).
-  if (walk == Walk::conversation) texts.mapPages();
+  const LatestMessages latest(texts, ThreadsColumns::list, Conversations::many);
 
   Reply threads = Reply::array();
   for (const std::string& handle : list) {
-    const Rows last = latest.fetch(texts, walk, handle, 1);
+    const Rows last = latest.fetch(handle, 1);
     threads.push_back({
         {"handle", handle},
         {"name", names.name(handle)},

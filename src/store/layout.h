@@ -37,4 +37,12 @@ inline constexpr std::array<TableColumns, 3> knownColumns{{
 // that does not exist.
 inline constexpr std::string_view tableColumnsSql = "SELECT name FROM pragma_table_info(?1)";
 
+// An SQL expression, 1 or 0: whether chat_message_join has a full index led
+// by (chat_id, message_date), Messages' own, through which the ways to fetch
+// walk each chat newest first.
+inline constexpr std::string_view hasJoinIndexSql =
+    "EXISTS (SELECT 1 FROM pragma_index_list('chat_message_join') l WHERE l.partial = 0"
+    " AND (SELECT name FROM pragma_index_info(l.name) WHERE seqno = 0) = 'chat_id'"
+    " AND (SELECT name FROM pragma_index_info(l.name) WHERE seqno = 1) = 'message_date')";
+
 }  // namespace msgbridge

@@ -63,9 +63,9 @@ bool hasColumns(const Rows& rows, const TableColumns& table) {
 
 std::string storePath() { return platform::homeDirectory() + "/Library/Messages/chat.db"; }
 
-Texts::Opened Texts::open(Paging paging) { return openAt(storePath(), paging); }
+Texts::Opened Texts::open() { return openAt(storePath()); }
 
-Texts::Opened Texts::openAt(const std::string& path, Paging paging) {
+Texts::Opened Texts::openAt(const std::string& path) {
   // The probe tells a store that is not there from one that may not be read,
   // which the database library does not. It must not wait: opening a FIFO for
   // reading blocks until a writer comes, which may be never.
@@ -84,7 +84,6 @@ Texts::Opened Texts::openAt(const std::string& path, Paging paging) {
   Texts texts(db);  // owns the handle from here, even when opening failed
   if (opened != SQLITE_OK || db == nullptr) return {Access::needsAccess, {}};
   sqlite3_busy_timeout(db, busyTimeoutMs);
-  if (paging == Paging::mapped) texts.mapPages();
 
   const Access access = texts.testLayout();
   if (access != Access::ready) return {access, {}};
@@ -113,8 +112,8 @@ void Texts::mapPages() {
   sqlite3_exec(db_.get(), mappedSql.data(), nullptr, nullptr, nullptr);
 }
 
-Texts Texts::ready(Paging paging) {
-  Opened opened = open(paging);
+Texts Texts::ready() {
+  Opened opened = open();
   switch (opened.access) {
     case Access::ready:
       return std::move(*opened.texts);

@@ -20,15 +20,6 @@ enum class Access {
                   // them failed otherwise (not a database, a damaged one, a lock held too long)
 };
 
-// How the connection reads the store's pages: with read calls into a page
-// cache of its own, or through a read-only memory map of the file (see
-// opening.cpp for why that is safe while Messages writes). A map spares the
-// statements that visit the same pages again and again (recent, and threads
-// where it sorts whole conversations) most of their time, but costs those
-// that visit each page once (read, and threads walking the join index) more
-// than it saves.
-enum class Paging { read, mapped };
-
 // The Messages store, open read-only. Made only by opening; holds its
 // connection for as long as it lives (a run keeps it until the process ends).
 class Texts {
@@ -43,19 +34,23 @@ class Texts {
   // system error is EPERM or EACCES. That is how current macOS meets a process
   // without Full Disk Access. Any other failing layout statement gives
   // unknownFormat.
-  [[nodiscard]] static Opened open(Paging paging = Paging::read);
+  [[nodiscard]] static Opened open();
   // The same for a store at any path.
-  [[nodiscard]] static Opened openAt(const std::string& path, Paging paging = Paging::read);
+  [[nodiscard]] static Opened openAt(const std::string& path);
   // Opens the store; on any outcome but ready ends the run with needsAccess,
   // noMessages or unknownFormat.
-  static Texts ready(Paging paging = Paging::read);
+  static Texts ready();
 
   // Runs one statement with positional arguments (the first fills ?1) and
   // gives every row, or nothing when preparing, binding or any step fails.
   // Each call prepares and finalises its own statement.
   [[nodiscard]] std::optional<Rows> rows(std::string_view sql, const Args& args = {}) const;
-  // From the next statement on, reads the store through a memory map
-  // (Paging::mapped), whichever way it was opened.
+  // From the next statement on, reads the store's pages through a read-only
+  // memory map of the file rather than with read calls into a page cache of
+  // the connection's own (see opening.cpp for why that is safe while
+  // Messages writes). A map spares statements that visit the same pages
+  // again and again most of their time, but costs those that visit each
+  // page once more than it saves: the ways to fetch decide.
   void mapPages();
 
   // As rows, but a failing statement ends the run with unknownFormat.

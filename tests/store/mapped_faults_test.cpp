@@ -17,23 +17,24 @@ namespace {
 using testing::StoreFixture;
 using testing::TempDir;
 
+// How a test's connection reads the store's pages.
+enum class Paging { read, mapped };
+
 TEST(MappedStoreTest, AMappedConnectionMapsTheStore) {
   TempDir home;
   StoreFixture store = StoreFixture::inHome(home.path());
   const struct {
     const char* name;
-    Paging opened;
-    bool mappedLater;
+    Paging paging;
     bool mapped;
   } cases[] = {
-      {.name = "read calls", .opened = Paging::read, .mappedLater = false, .mapped = false},
-      {.name = "opened mapped", .opened = Paging::mapped, .mappedLater = false, .mapped = true},
-      {.name = "mapped once open", .opened = Paging::read, .mappedLater = true, .mapped = true},
+      {.name = "read calls", .paging = Paging::read, .mapped = false},
+      {.name = "mapped once open", .paging = Paging::mapped, .mapped = true},
   };
   for (const auto& c : cases) {
-    Texts::Opened opened = Texts::openAt(store.file().string(), c.opened);
+    Texts::Opened opened = Texts::openAt(store.file().string());
     ASSERT_EQ(opened.access, Access::ready) << c.name;
-    if (c.mappedLater) opened.texts->mapPages();
+    if (c.paging == Paging::mapped) opened.texts->mapPages();
     Rows size = opened.texts->must("PRAGMA mmap_size");
     ASSERT_EQ(size.size(), 1u) << c.name;
     const auto* bytes = column<std::int64_t>(size[0], 0);
@@ -58,7 +59,8 @@ TEST(MappedStoreDeathTest, AStoreCutShortEndsTheRunWithStatus6) {
     const std::string sql = "SELECT sum(length(text)) FROM message";
     EXPECT_EXIT(
         {
-          Texts::Opened opened = Texts::openAt(store.file().string(), paging);
+          Texts::Opened opened = Texts::openAt(store.file().string());
+          if (opened.texts && paging == Paging::mapped) opened.texts->mapPages();
           // A first statement maps the file; the messages' pages stay unread.
           if (!opened.texts || opened.texts->must("SELECT count(*) FROM chat").empty()) {
             std::_Exit(1);

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/request_checks.h"
 #include "support/same_up_to_ties.h"
+#include "support/schema_edit.h"
+#include "support/seeded_store.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
@@ -37,12 +38,10 @@ enum class Values { clean, odd };
 // the cut-off, reactions and other items; is_from_me NULL, 0, 1, 1.0, 0.5
 // and -1, and where odd also 2, 1.5, text and blob. The newer half of the
 // rows stays in the WAL.
-class GeneratedStore {
+class GeneratedStore : public testing::SeededStore {
  public:
   GeneratedStore(std::uint64_t seed, Declared declared, Values values)
-      : store_(dir_ / "chat.db", schema(declared)), random_(seed) {
-    store_.exec(
-        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; PRAGMA synchronous = OFF;");
+      : SeededStore(seed, schema(declared)) {
     std::vector<std::int64_t> chats;
     const int people = 20 + below(20);
     for (int i = 0; i < people; ++i) {
@@ -65,7 +64,7 @@ class GeneratedStore {
 
     const int messages = 600 + below(400);
     for (int k = 0; k < messages; ++k) {
-      if (k == messages / 2) store_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      if (k == messages / 2) checkpointHalf();
       const std::int64_t chat = anyOf(chats);
       const std::int64_t dated = at(k / 10 + below(3));
       const std::int64_t id =
@@ -128,25 +127,14 @@ class GeneratedStore {
     if (values == Values::odd) store_.exec("UPDATE message SET is_from_me = 'yes' WHERE ROWID = 1");
   }
 
-  const std::filesystem::path& file() const { return store_.file(); }
-
  private:
   static std::string schema(Declared declared) {
-    std::string layout(testing::storeSchema);
-    if (declared == Declared::untyped) {
-      const std::string_view typed = "is_from_me INTEGER DEFAULT 0";
-      layout.replace(layout.find(typed), typed.size(), "is_from_me DEFAULT 0");
-    }
+    const std::string layout =
+        declared == Declared::untyped
+            ? testing::schemaWith("is_from_me INTEGER DEFAULT 0", "is_from_me DEFAULT 0")
+            : std::string(testing::storeSchema);
     return layout + std::string(testing::fromMeIndex);
   }
-  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
-  std::int64_t anyOf(const std::vector<std::int64_t>& ids) {
-    return ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))];
-  }
-
-  TempDir dir_;
-  StoreFixture store_;
-  std::mt19937_64 random_;
 };
 
 using Listed = std::vector<std::pair<std::string, std::int64_t>>;
@@ -166,28 +154,27 @@ Listed replied(const Rows& rows, std::size_t most) {
 }
 
 TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
-  const RecentChats recent;
+  using Way = RecentChats::Way;
   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
     const Declared declared = seed % 2 == 0 ? Declared::untyped : Declared::integer;
     const Values values = seed % 3 == 0 ? Values::odd : Values::clean;
     GeneratedStore generated(seed, declared, values);
-    const Texts texts = openedAt(generated.file());
+    Texts texts = openedAt(generated.file());
+    const RecentChats recent(texts);
     const std::string store = "seed " + std::to_string(seed);
     // Clean stores take the chat index; the odd ones fall back to the window.
-    ASSERT_EQ(recent.wayFor(texts),
-              values == Values::clean ? RecentWay::chatIndex : RecentWay::window)
-        << store;
+    ASSERT_EQ(recent.way(), values == Values::clean ? Way::chatIndex : Way::window) << store;
     // Cut-offs before every row, on a date rows have, between, after all.
     for (const int step : {-1, 20, 45, 70, 1000}) {
       const std::int64_t cutoff = at(step);
       const std::string what = store + ", cut-off step " + std::to_string(step);
-      Rows window = recent.fetch(texts, RecentWay::window, cutoff);
+      Rows window = recent.fetch(Way::window, cutoff);
       // Its third column, MAX(m.is_from_me), is the window's test alone.
       for (Row& row : window) row.resize(2);
-      const std::optional<Rows> chats = recent.throughChats(texts, cutoff);
+      const std::optional<Rows> chats = recent.throughChats(cutoff);
       ASSERT_TRUE(chats) << what;
       if (values == Values::odd) continue;  // the window's answer is another
-      const Rows fetched = recent.fetch(texts, RecentWay::chatIndex, cutoff);
+      const Rows fetched = recent.fetch(cutoff);
       auto dateOf = [](const Row& row) { return row[RecentColumns::latest]; };
       const bool cut = window.size() == static_cast<std::size_t>(mostChats);
       expectSameUpToTies(fetched, window, cut, dateOf, what);
@@ -203,9 +190,10 @@ TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
 }
 
 TEST(RecentChatsTest, OnlyAStoreWithTheIndexesAndNoValueAboveOneIsSearchedByChat) {
+  using Way = RecentChats::Way;
   const std::string index(testing::fromMeIndex);
-  auto replaced = [](std::string text, std::string_view from, std::string_view to) {
-    return text.replace(text.find(from), from.size(), to);
+  auto replaced = [&index](std::string_view from, std::string_view to) {
+    return testing::schemaWith(from, to, index);
   };
   const std::string noJoinIndex = "DROP INDEX chat_message_join_idx_message_date_id_chat_id;";
   const std::string noIndex = "DROP INDEX message_idx_is_read;";
@@ -213,37 +201,36 @@ TEST(RecentChatsTest, OnlyAStoreWithTheIndexesAndNoValueAboveOneIsSearchedByChat
     const char* name;
     std::string schema;  // after the layout
     std::string value;   // is_from_me of one message
-    RecentWay way;
+    Way way;
   };
   const Case cases[] = {
-      {"Messages' indexes", index, "1", RecentWay::chatIndex},
-      {"values at or below 1", index, "-1.5", RecentWay::chatIndex},
-      {"no index of is_from_me", "", "1", RecentWay::window},
-      {"no join index", index + noJoinIndex, "1", RecentWay::window},
+      {"Messages' indexes", index, "1", Way::chatIndex},
+      {"values at or below 1", index, "-1.5", Way::chatIndex},
+      {"no index of is_from_me", "", "1", Way::window},
+      {"no join index", index + noJoinIndex, "1", Way::window},
       {"an index led by another column of few values",
-       replaced(index, "(is_read, is_from_me", "(is_finished, is_from_me"), "1",
-       RecentWay::chatIndex},
+       replaced("(is_read, is_from_me", "(is_finished, is_from_me"), "1", Way::chatIndex},
       {"an index led by a column it does not step through",
-       replaced(index, "(is_read, is_from_me", "(date, is_from_me"), "1", RecentWay::window},
-      {"is_from_me first", replaced(index, "(is_read, is_from_me", "(is_from_me, is_read"), "1",
-       RecentWay::window},
-      {"a partial index", replaced(index, "is_finished);", "is_finished) WHERE is_read = 0;"), "1",
-       RecentWay::window},
-      {"2", index, "2", RecentWay::window},
-      {"1.5", index, "1.5", RecentWay::window},
-      {"a text", index, "'no'", RecentWay::window},
-      {"a text of a number, stored as the number", index, "'0'", RecentWay::chatIndex},
-      {"a blob", index, "x'00'", RecentWay::window},
+       replaced("(is_read, is_from_me", "(date, is_from_me"), "1", Way::window},
+      {"is_from_me first", replaced("(is_read, is_from_me", "(is_from_me, is_read"), "1",
+       Way::window},
+      {"a partial index", replaced("is_finished);", "is_finished) WHERE is_read = 0;"), "1",
+       Way::window},
+      {"2", index, "2", Way::window},
+      {"1.5", index, "1.5", Way::window},
+      {"a text", index, "'no'", Way::window},
+      {"a text of a number, stored as the number", index, "'0'", Way::chatIndex},
+      {"a blob", index, "x'00'", Way::window},
       {"2 where the leading column is NULL", index + "UPDATE message SET is_read = NULL;", "2",
-       RecentWay::window},
+       Way::window},
       {"2 behind a text in the leading column", index + "UPDATE message SET is_read = 'x';", "2",
-       RecentWay::window},
+       Way::window},
       {"is_from_me declared as text",
        index + noIndex +
            "ALTER TABLE message RENAME COLUMN is_from_me TO f;"
            "ALTER TABLE message ADD COLUMN is_from_me TEXT;"
            "CREATE INDEX t ON message (is_read, is_from_me);",
-       "1", RecentWay::window},
+       "1", Way::window},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -253,7 +240,8 @@ TEST(RecentChatsTest, OnlyAStoreWithTheIndexesAndNoValueAboveOneIsSearchedByChat
                        {.date = at(i), .fromMe = i % 2});
     }
     store.exec("UPDATE message SET is_from_me = " + c.value + " WHERE ROWID = 2");
-    EXPECT_EQ(RecentChats().wayFor(openedAt(store.file())), c.way) << c.name;
+    Texts texts = openedAt(store.file());
+    EXPECT_EQ(RecentChats(texts).way(), c.way) << c.name;
   }
 }
 
@@ -266,7 +254,8 @@ TEST(RecentChatsTest, ALeadingColumnOfManyValuesFallsBack) {
   const auto chat = store.addChat("+15550001000");
   for (int i = 0; i < 100; ++i) store.addMessage(chat, {.date = at(i), .fromMe = 1});
   store.exec("UPDATE message SET is_read = ROWID");
-  EXPECT_EQ(RecentChats().wayFor(openedAt(store.file())), RecentWay::window);
+  Texts texts = openedAt(store.file());
+  EXPECT_EQ(RecentChats(texts).way(), RecentChats::Way::window);
 }
 
 }  // namespace

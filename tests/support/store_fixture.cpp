@@ -8,12 +8,7 @@
 
 namespace msgbridge::testing {
 
-std::int64_t storeTimeNow() {
-  const auto sinceUnixEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count();
-  return sinceUnixEpoch - appleEpoch * 1000000000;
-}
+std::int64_t storeTimeNow() { return storeTime(std::chrono::system_clock::now()); }
 
 Texts openedAt(const std::filesystem::path& file) {
   Texts::Opened opened = Texts::openAt(file);

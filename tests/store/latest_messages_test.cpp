@@ -1,14 +1,15 @@
-#include "store/latest.h"
+#include "store/latest_messages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "jobs/statements.h"
+#include "jobs/select_lists.h"
 #include "support/same_up_to_ties.h"
+#include "support/schema_edit.h"
+#include "support/seeded_store.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
@@ -25,17 +26,14 @@ using testing::TempDir;
 // nanoseconds, dates changed after the fact (the trigger follows them), odd
 // values in the columns the jobs read and, when `odd`, in the dates too.
 // The newer half of the rows stays in the WAL.
-class GeneratedStore {
+class GeneratedStore : public testing::SeededStore {
  public:
   static constexpr int people = 4;
   static std::string person(int i) { return "+1555000000" + std::to_string(i); }
 
   GeneratedStore(std::uint64_t seed, bool odd)
-      : store_(dir_ / "chat.db",
-               std::string(testing::storeSchema) + std::string(testing::joinDateTrigger)),
-        random_(seed) {
-    store_.exec(
-        "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; PRAGMA synchronous = OFF;");
+      : SeededStore(seed,
+                    std::string(testing::storeSchema) + std::string(testing::joinDateTrigger)) {
     std::vector<std::int64_t> chats;
     for (int i = 0; i < people; ++i) {
       for (int n = 1 + below(3); n > 0; --n) chats.push_back(store_.addChat(person(i)));
@@ -45,7 +43,7 @@ class GeneratedStore {
 
     const int messages = 300 + below(300);
     for (int k = 0; k < messages; ++k) {
-      if (k == messages / 2) store_.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      if (k == messages / 2) checkpointHalf();
       const bool newest = k > messages * 4 / 5;
       const std::int64_t chat = anyOf(chats);
       const std::int64_t dated = date(k);
@@ -98,23 +96,13 @@ class GeneratedStore {
     }
   }
 
-  const std::filesystem::path& file() const { return store_.file(); }
-
  private:
-  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
-  std::int64_t anyOf(const std::vector<std::int64_t>& ids) {
-    return ids[static_cast<std::size_t>(below(static_cast<int>(ids.size())))];
-  }
   // Few distinct values, so that many messages share a date; one in five
   // dated in seconds, which sort before every date in nanoseconds.
   std::int64_t date(int k) {
     const std::int64_t step = k / 3 + below(4);
     return below(5) == 0 ? 700000000 + step : 700000000000000000 + step * 1000000000;
   }
-
-  TempDir dir_;
-  StoreFixture store_;
-  std::mt19937_64 random_;
 };
 
 // Where two fetches must agree: the same dates in the same order, the same
@@ -128,29 +116,32 @@ void expectSameLatest(const Rows& walked, const Rows& sorted, std::size_t dateCo
 }
 
 TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
+  using Way = LatestMessages::Way;
   struct Fetch {
     const char* job;
-    LatestMessages latest;
+    std::string_view columns;
+    Conversations conversations;
     std::size_t dateColumn;
     std::int64_t most;
   };
   const Fetch fetches[] = {
-      {"threads", LatestMessages(ThreadsColumns::list), ThreadsColumns::date, 1},
-      {"read", LatestMessages(ReadColumns::list), ReadColumns::date, 40}};
+      {"threads", ThreadsColumns::list, Conversations::many, ThreadsColumns::date, 1},
+      {"read", ReadColumns::list, Conversations::one, ReadColumns::date, 40}};
   int walked = 0, asked = 0;
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
     const bool odd = seed % 2 == 0;
     GeneratedStore generated(seed, odd);
-    const Texts texts = openedAt(generated.file());
-    ASSERT_EQ(walkFor(texts), Walk::chatIndex);
+    Texts texts = openedAt(generated.file());
     for (const Fetch& fetch : fetches) {
+      const LatestMessages latest(texts, fetch.columns, fetch.conversations);
+      ASSERT_EQ(latest.way(), Way::chatIndex);
       for (int i = 0; i <= GeneratedStore::people; ++i) {
         const std::string handle = GeneratedStore::person(i);
         for (std::int64_t count = 1; count <= fetch.most; ++count) {
           const std::string what = std::string(fetch.job) + " seed " + std::to_string(seed) + " " +
                                    handle + " count " + std::to_string(count);
-          const Rows sorted = fetch.latest.fetch(texts, Walk::conversation, handle, count);
-          const std::optional<Rows> through = fetch.latest.throughChats(texts, handle, count);
+          const Rows sorted = latest.fetch(Way::conversation, handle, count);
+          const std::optional<Rows> through = latest.throughChats(handle, count);
           ++asked;
           // Where every date is an integer the trigger keeps, the walk answers.
           if (!odd) {
@@ -160,8 +151,7 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
             ++walked;
             expectSameLatest(*through, sorted, fetch.dateColumn, count, what);
           }
-          expectSameLatest(fetch.latest.fetch(texts, Walk::chatIndex, handle, count), sorted,
-                           fetch.dateColumn, count, what);
+          expectSameLatest(latest.fetch(handle, count), sorted, fetch.dateColumn, count, what);
         }
       }
     }
@@ -170,47 +160,48 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
 }
 
 TEST(LatestTest, OnlyAStoreThatKeepsJoinDatesInStepIsWalkedByChat) {
+  using Way = LatestMessages::Way;
   const std::string trigger(testing::joinDateTrigger);
-  auto replaced = [](std::string text, std::string_view from, std::string_view to) {
-    return text.replace(text.find(from), from.size(), to);
+  auto replaced = [&trigger](std::string_view from, std::string_view to) {
+    return testing::schemaWith(from, to, trigger);
   };
   const std::string noIndex = "DROP INDEX chat_message_join_idx_message_date_id_chat_id;";
   struct Case {
     const char* name;
     std::string extra;
-    Walk walk;
+    Way way;
   };
   const Case cases[] = {
-      {"Messages' trigger and index", trigger, Walk::chatIndex},
-      {"no trigger", "", Walk::conversation},
+      {"Messages' trigger and index", trigger, Way::chatIndex},
+      {"no trigger", "", Way::conversation},
       {"the trigger written another way",
        "CREATE TRIGGER update_message_date_after_update_on_message after update of DATE on message"
        " begin update chat_message_join\n\tset message_date = new.date where message_id ="
        " new.rowid; end;",
-       Walk::chatIndex},
-      {"a trigger of another name", replaced(trigger, "update_message_date_after", "after"),
-       Walk::conversation},
+       Way::chatIndex},
+      {"a trigger of another name", replaced("update_message_date_after", "after"),
+       Way::conversation},
       {"a trigger that follows nothing",
-       replaced(trigger, "SET message_date = NEW.date", "SET message_date = NEW.ROWID"),
-       Walk::conversation},
-      {"a trigger on a change of another column",
-       replaced(trigger, "UPDATE OF date", "UPDATE OF text"), Walk::conversation},
-      {"no index led by chat and date", trigger + noIndex, Walk::conversation},
+       replaced("SET message_date = NEW.date", "SET message_date = NEW.ROWID"), Way::conversation},
+      {"a trigger on a change of another column", replaced("UPDATE OF date", "UPDATE OF text"),
+       Way::conversation},
+      {"no index led by chat and date", trigger + noIndex, Way::conversation},
       {"an index of chat and date alone",
        trigger + noIndex + "CREATE INDEX d ON chat_message_join (chat_id, message_date);",
-       Walk::chatIndex},
+       Way::chatIndex},
       {"an index led by the date",
        trigger + noIndex + "CREATE INDEX d ON chat_message_join (message_date, chat_id);",
-       Walk::conversation},
+       Way::conversation},
       {"a partial index",
        trigger + noIndex +
            "CREATE INDEX d ON chat_message_join (chat_id, message_date) WHERE chat_id > 5;",
-       Walk::conversation},
+       Way::conversation},
   };
   for (const Case& c : cases) {
     TempDir dir;
     StoreFixture store(dir / "chat.db", std::string(testing::storeSchema) + c.extra);
-    EXPECT_EQ(walkFor(openedAt(store.file())), c.walk) << c.name;
+    Texts texts = openedAt(store.file());
+    EXPECT_EQ(LatestMessages(texts, ReadColumns::list, Conversations::one).way(), c.way) << c.name;
   }
 }
 

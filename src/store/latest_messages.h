@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/texts.h"
+#include "store/value.h"
+
+namespace msgbridge {
+
+// The statements of a conversation's latest ordinary messages, in a job's
+// columns (a select list of "m.…" expressions), built from the conversation
+// filter. Plain values: the benchmarks print them without a store.
+struct LatestStatements {
+  explicit LatestStatements(std::string_view columns);
+
+  // The select list over the whole conversation, newest message date first,
+  // a limit: ?1 the handle, ?2 the count.
+  std::string conversation;
+  // One chat newest first through the join index: j.message_date and m.date,
+  // then the select list. ?1 the handle, ?2 the chat's ROWID, ?3 the count.
+  std::string chat;
+  // The one-to-one chats of the handle (?1), their ROWIDs.
+  std::string chats;
+
+  // Whether the store carries Messages' own machinery for the chat walk. One
+  // row: the SQL of the trigger that makes chat_message_join.message_date
+  // follow every change of message.date (or NULL), and 1 or 0 for the join
+  // index the walk goes through.
+  static const std::string joinTriggerAndIndex;
+};
+
+// How many conversations a run asks about, which decides how the store's
+// pages are best read where the conversation statement answers.
+enum class Conversations { one, many };
+
+// A run's fetch of conversations' latest ordinary messages, in one job's
+// columns. Made over the open store, it chooses there the way the store
+// allows, once.
+class LatestMessages {
+ public:
+  enum class Way {
+    // One statement over the whole conversation, sorted by message date:
+    // right for any store, but it sorts every message of the conversation
+    // to keep a few.
+    conversation,
+    // Each one-to-one chat of the handle walked newest first through the
+    // join index, the chats' rows merged by date: a long history costs what
+    // its newest rows cost. Right only where the store carries the trigger
+    // that keeps join dates in step with message dates, and the index.
+    chatIndex,
+  };
+
+  // Chooses the way (a few schema reads; conversation where a lookup fails)
+  // and, where that way reads the same pages again and again, maps them.
+  LatestMessages(Texts& texts, std::string_view columns, Conversations conversations);
+
+  Way way() const { return way_; }
+
+  // The count latest ordinary messages of the handle's one-to-one chats,
+  // newest first, the chosen way: the chat walk where it can answer, else
+  // the conversation statement, whose failure ends the run with
+  // unknownFormat. Of messages with equal dates either may come first, and
+  // either may be the one kept at the limit.
+  Rows fetch(const std::string& handle, std::int64_t count) const;
+  // The same the way given, whatever the store allows (tests compare them).
+  Rows fetch(Way way, const std::string& handle, std::int64_t count) const;
+
+  // The same through the chat walk alone: nothing when a row it visits has a
+  // join date that is not its message date (as integers), or a statement
+  // fails, where the conversation statement must answer.
+  [[nodiscard]] std::optional<Rows> throughChats(const std::string& handle,
+                                                 std::int64_t count) const;
+
+ private:
+  const Texts& texts_;
+  LatestStatements statements_;
+  Way way_;
+};
+
+}  // namespace msgbridge
