@@ -86,14 +86,11 @@ RecentStatements::RecentStatements()
           "FROM chat c\n"
           "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "JOIN message m ON m.ROWID = j.message_id\n"
-          "WHERE " +
-          filter::oneToOneChat +
-          " AND j.message_date > ?1\n"
+          "WHERE " + filter::oneToOneChat + " AND j.message_date > ?1\n"
           "GROUP BY c.chat_identifier\n"
           "HAVING MAX(m.is_from_me) = 1\n"
           "ORDER BY 2 DESC\n"
-          "LIMIT " +
-          std::to_string(mostChats)),
+          "LIMIT " + std::to_string(mostChats)),
       // The groups are sorted by their newest join row in the window (whose
       // message exists, as the window's join demands) before any search for
       // the user's messages; the searches then run group by group, only
@@ -106,20 +103,15 @@ RecentStatements::RecentStatements()
           "         JOIN message m ON m.ROWID = j.message_id\n"
           "         WHERE j.chat_id = c.ROWID AND j.message_date > ?1\n"
           "         ORDER BY j.message_date DESC LIMIT 1)) AS latest\n"
-          "  FROM chat c WHERE " +
-          filter::oneToOneChat +
-          "\n"
+          "  FROM chat c WHERE " + filter::oneToOneChat + "\n"
           "  GROUP BY c.chat_identifier HAVING latest IS NOT NULL\n"
           "  ORDER BY 2 DESC) g\n"
           "WHERE EXISTS (SELECT 1 FROM chat c\n"
           "  JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "  JOIN message m ON m.ROWID = j.message_id\n"
-          "  WHERE " +
-          filter::oneToOneChat +
-          " AND c.chat_identifier IS g.identifier\n"
+          "  WHERE " + filter::oneToOneChat + " AND c.chat_identifier IS g.identifier\n"
           "    AND j.message_date > ?1 AND m.is_from_me = 1)\n"
-          "LIMIT " +
-          std::to_string(mostChats)) {}
+          "LIMIT " + std::to_string(mostChats)) {}
 // clang-format on
 
 RecentChats::RecentChats(Texts& texts) : texts_(texts), way_(wayFor(texts)) {
