@@ -59,6 +59,21 @@ bool hasColumns(const Rows& rows, const TableColumns& table) {
                      [&](std::string_view name) { return present.contains(name); });
 }
 
+// Whether the system refuses this process one of the store's files: the
+// database, or its -wal or -shm where they exist, opened read-only here as
+// the library would, fails with EPERM or EACCES. Asked of the files
+// themselves, right after the library failed on one of them, since the
+// library does not keep why: its record of the system's error number is
+// whatever errno held when it last noted one, possibly from another call.
+bool filesRefused(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    platform::UniqueFd file(
+        ::open((path + suffix).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file && (errno == EPERM || errno == EACCES)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string storePath() { return platform::homeDirectory() + "/Library/Messages/chat.db"; }
@@ -82,27 +97,38 @@ Texts::Opened Texts::openAt(const std::string& path) {
   sqlite3* db = nullptr;
   int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   Texts texts(db);  // owns the handle from here, even when opening failed
-  if (opened != SQLITE_OK || db == nullptr) return {Access::needsAccess, {}};
+  if (opened != SQLITE_OK) return {accessAfter(failureOf(opened), path), {}};
+  if (db == nullptr) return {Access::unknownFormat, {}};  // the library ran out of memory
   sqlite3_busy_timeout(db, busyTimeoutMs);
 
-  const Access access = texts.testLayout();
+  const Access access = texts.testLayout(path);
   if (access != Access::ready) return {access, {}};
   return {access, std::move(texts)};
 }
 
-Access Texts::testLayout() const {
+Access Texts::testLayout(const std::string& path) const {
   for (const TableColumns& table : knownColumns) {
     Ran columns = run(tableColumnsSql, {std::string(table.table)});
     // The library opens the -wal and -shm only at the first statement, and
     // current macOS refuses a process without Full Disk Access there too,
     // rather than when the database is opened: a refusal here is missing
     // access, not an unknown layout.
-    if (!columns.rows) {
-      return columns.failure == Failure::refused ? Access::needsAccess : Access::unknownFormat;
-    }
+    if (!columns.rows) return accessAfter(columns.failure, path);
     if (!hasColumns(*columns.rows, table)) return Access::unknownFormat;
   }
   return Access::ready;
+}
+
+Access Texts::accessAfter(Failure failure, const std::string& path) {
+  switch (failure) {
+    case Failure::refused:
+      return Access::needsAccess;
+    case Failure::unopened:
+      return filesRefused(path) ? Access::needsAccess : Access::unknownFormat;
+    case Failure::other:
+      break;
+  }
+  return Access::unknownFormat;
 }
 
 void Texts::mapPages() {

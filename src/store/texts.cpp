@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -69,27 +68,24 @@ Value entry(sqlite3_stmt* statement, int index) {
   }
 }
 
-// Whether the result code of the call that made a statement fail says that
-// the system refused this process one of the store's files.
-bool refusedBySystem(sqlite3* db, int code) {
+}  // namespace
+
+Texts::Failure Texts::failureOf(int code) {
   switch (code & 0xff) {  // any extended code of these
     case SQLITE_AUTH:     // current macOS, to a process without Full Disk Access
     case SQLITE_PERM:
-    case SQLITE_CANTOPEN:  // older systems; and a -wal or -shm that may not be opened
-      return true;
-    case SQLITE_IOERR: {
-      // The library records the system's error number only when a call fails
-      // with CANTOPEN or IOERR, and keeps it until the next such failure: read
-      // after any other code, it could be left over from an earlier one.
-      const int number = sqlite3_system_errno(db);
-      return number == EPERM || number == EACCES;
-    }
+      return Texts::Failure::refused;
+    // A file the library could not open or read: a refusal by the system
+    // (older systems, a -wal or -shm that may not be opened), or a file that
+    // is damaged, of another WAL version, or on a failing disk. The library
+    // does not tell which: only the files themselves can.
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+      return Texts::Failure::unopened;
     default:
-      return false;
+      return Texts::Failure::other;
   }
 }
-
-}  // namespace
 
 void Texts::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
@@ -100,10 +96,6 @@ Texts::~Texts() = default;
 
 std::optional<Rows> Texts::rows(std::string_view sql, const Args& args) const {
   return run(sql, args).rows;
-}
-
-Texts::Failure Texts::failureOf(int code) const {
-  return refusedBySystem(db_.get(), code) ? Failure::refused : Failure::other;
 }
 
 Texts::Ran Texts::run(std::string_view sql, const Args& args) const {

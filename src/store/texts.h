@@ -27,13 +27,15 @@ class Texts {
   struct Opened;
 
   // Opens the store under the home directory and tests its layout. Never ends
-  // the run. Gives needsAccess when the store cannot be opened, or when a
-  // layout statement fails because the system refuses this process the store:
-  // the database library reports authorization or permission denied, a file
-  // it cannot open (the database, its -wal or its -shm), or an I/O error whose
-  // system error is EPERM or EACCES. That is how current macOS meets a process
-  // without Full Disk Access. Any other failing layout statement gives
-  // unknownFormat.
+  // the run. Gives needsAccess when the system refuses this process the
+  // store: its probe or the database library's open of the file fails with
+  // EPERM or EACCES, or the library reports authorization or permission
+  // denied (how current macOS meets a process without Full Disk Access), or
+  // a file it cannot open or read (the database, its -wal or its -shm) that
+  // the process itself, trying each read-only right after, is refused with
+  // EPERM or EACCES. Any other failure of opening or of the layout
+  // statements (a damaged store, a WAL of another version, a failing disk,
+  // a lock held past the time-out) gives unknownFormat.
   [[nodiscard]] static Opened open();
   // The same for a store at any path.
   [[nodiscard]] static Opened openAt(const std::string& path);
@@ -64,10 +66,12 @@ class Texts {
   struct Close {
     void operator()(sqlite3* db) const;
   };
-  // Why a statement gave no rows: the system refused this process one of the
-  // store's files, or anything else (a damaged store, a lock held past the
-  // time-out, a statement or argument the library rejects).
-  enum class Failure { refused, other };
+  // Why a library call failed, by its result code: the system refused this
+  // process the store; one of the store's files could not be opened or read,
+  // which only the files themselves can tell a refusal from damage; or
+  // anything else (a damaged store, a lock held past the time-out, a
+  // statement or argument the library rejects).
+  enum class Failure { refused, unopened, other };
   struct Ran {
     std::optional<Rows> rows;          // as rows() gives them
     Failure failure = Failure::other;  // says something only when rows is absent
@@ -78,9 +82,13 @@ class Texts {
   // where the statement failed.
   [[nodiscard]] Ran run(std::string_view sql, const Args& args) const;
   // What a library call's failing result code says.
-  Failure failureOf(int code) const;
-  // The outcome of opening for a connection that opened: ready, or why not.
-  [[nodiscard]] Access testLayout() const;
+  static Failure failureOf(int code);
+  // The outcome of opening for a connection to the store at the path that
+  // opened: ready, or why not.
+  [[nodiscard]] Access testLayout(const std::string& path) const;
+  // What a failure of opening or of a layout statement says of the store at
+  // the path.
+  [[nodiscard]] static Access accessAfter(Failure failure, const std::string& path);
   std::unique_ptr<sqlite3, Close> db_;
 };
 

@@ -6,7 +6,9 @@
 // broken still reads as one of a format the tool does not know.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +47,11 @@ StoreFixture walStore(const std::filesystem::path& home) {
 }
 
 // Expects what the job answers when `check` finds the store in that state:
-// "ready" lets every job through, anything else ends the others with the
-// status given and nothing written.
+// "ready" lets every job through, anything else ends the others with its
+// status (needs_access 4, unknown_format 6) and nothing written.
 void expectAnswer(const std::string& job, const testing::ToolRun& run, std::string_view access,
-                  int status, const std::string& name) {
+                  const std::string& name) {
+  const int status = access == "needs_access" ? 4 : 6;
   if (job == "check") {
     EXPECT_EQ(run.status, 0) << name;
     EXPECT_EQ(run.out, R"({"access":")" + std::string(access) + R"(","sending":"ready"})") << name;
@@ -61,6 +64,9 @@ void expectAnswer(const std::string& job, const testing::ToolRun& run, std::stri
   EXPECT_EQ(run.err, "") << name << ", " << job;
 }
 
+// A file the system refuses reads as missing access; one that fails for any
+// other reason, though the database library reports the two alike, as a
+// store the tool cannot use.
 TEST(RefusedStoreTest, EveryJobTellsARefusedStoreAsMissingAccess) {
   struct Case {
     const char* name;
@@ -85,6 +91,17 @@ TEST(RefusedStoreTest, EveryJobTellsARefusedStoreAsMissingAccess) {
       {.name = "WAL, EACCES",              .file = "chat.db-wal", .error = EACCES},
       {.name = "WAL index, EPERM",         .file = "chat.db-shm", .error = EPERM},
       {.name = "WAL index, EACCES",        .file = "chat.db-shm", .error = EACCES},
+      // Failing, not refused.
+      {.name = "database, EIO",            .file = "chat.db",     .error = EIO,    .from = 2,
+       .access = "unknown_format"},
+      {.name = "WAL, EIO",                 .file = "chat.db-wal", .error = EIO,
+       .access = "unknown_format"},
+      {.name = "WAL index, EIO",           .file = "chat.db-shm", .error = EIO,
+       .access = "unknown_format"},
+      {.name = "WAL index, EROFS",         .file = "chat.db-shm", .error = EROFS,
+       .access = "unknown_format"},
+      {.name = "WAL index, ENOSPC",        .file = "chat.db-shm", .error = ENOSPC,
+       .access = "unknown_format"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -115,7 +132,7 @@ TEST(RefusedStoreTest, EveryJobTellsARefusedStoreAsMissingAccess) {
                            c.statements ? std::optional<std::string>("1") : std::nullopt);
       const auto run = runJob(job, request, home);
 
-      expectAnswer(job, run, c.access, 4, c.name);
+      expectAnswer(job, run, c.access, c.name);
       if (std::string_view(c.access) != "ready") {
         for (const auto& asked : peer.requests()) {
           EXPECT_NE(asked.value("op", ""), "event") << c.name << ": a send was handed over";
@@ -125,11 +142,95 @@ TEST(RefusedStoreTest, EveryJobTellsARefusedStoreAsMissingAccess) {
   }
 }
 
-// Broken stores are not refused ones: the library reads them and finds no
-// database in them, or a damaged one.
+// Gives a WAL's header another format version and a checksum made anew for
+// it: a WAL the library finds intact but cannot read. Header fields are
+// big-endian; the checksum sums the first 24 bytes as 32-bit words in the
+// order the magic number's lowest bit names (1: big-endian).
+void setWalVersion(const std::filesystem::path& wal, std::uint32_t version) {
+  std::fstream file(wal, std::ios::in | std::ios::out | std::ios::binary);
+  std::array<unsigned char, 32> header{};
+  file.read(reinterpret_cast<char*>(header.data()), header.size());
+  ASSERT_TRUE(file) << wal;
+  auto word = [&](std::size_t at, bool bigEndian) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value |= std::uint32_t{header[at + i]} << (bigEndian ? 24 - 8 * i : 8 * i);
+    }
+    return value;
+  };
+  auto put = [&](std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) header[at + i] = (value >> (24 - 8 * i)) & 0xff;
+  };
+  put(4, version);
+  const bool bigEndianSums = (word(0, true) & 1) != 0;
+  std::uint32_t first = 0, second = 0;
+  for (std::size_t at = 0; at < 24; at += 8) {
+    first += word(at, bigEndianSums) + second;
+    second += word(at + 4, bigEndianSums) + first;
+  }
+  put(24, first);
+  put(28, second);
+  file.seekp(0);
+  file.write(reinterpret_cast<const char*>(header.data()), header.size());
+}
+
+// A store in WAL mode whose writer has gone: the database file alone, which
+// the library reads through a WAL and its index beside it.
+void closedWalStore(const std::filesystem::path& file) {
+  auto store = StoreFixture(file);
+  store.exec("PRAGMA journal_mode = WAL;");
+  store.addMessage(store.addChat(person, 45, "iMessage;-;" + person), {.text = "hi", .date = 1});
+}
+
+// A store in WAL mode with part of it in the WAL, copied while the writer
+// holds it: the database file and the WAL, whose index the library must make
+// anew from the WAL's header.
+void copiedWalStore(const std::filesystem::path& file) {
+  TempDir source;
+  auto store = walStore(source.path());
+  for (const char* suffix : {"", "-wal"}) {
+    std::filesystem::copy_file(store.file().string() + suffix, file.string() + suffix);
+  }
+}
+
+// Broken and failing stores are not refused ones, though the library may
+// report them as files it cannot open: it finds no database in them, a
+// damaged one, or a WAL or WAL index it cannot use.
 TEST(RefusedStoreTest, BrokenStoresStillReadAsAnUnknownFormat) {
   using Make = std::function<void(const std::filesystem::path& file)>;
-  const std::vector<std::pair<const char*, Make>> cases = {
+  const auto beside = [](const std::filesystem::path& file, const char* suffix) {
+    return std::filesystem::path(file.string() + suffix);
+  };
+  struct Case {
+    const char* name;
+    Make make;
+    // The library may read the store without the file, as this one (3.22
+    // on) reads a WAL without its index when it can only open the index
+    // read-only: then every job answers. Never missing access.
+    bool mayRead = false;
+  };
+  const std::vector<Case> cases = {
+      {"WAL of another version",
+       [&](auto& file) {
+         copiedWalStore(file);
+         setWalVersion(beside(file, "-wal"), 3007001);
+       }},
+      {"WAL a folder",
+       [&](auto& file) {
+         closedWalStore(file);
+         std::filesystem::create_directory(beside(file, "-wal"));
+       }},
+      {"WAL index a folder",
+       [&](auto& file) {
+         copiedWalStore(file);
+         std::filesystem::create_directory(beside(file, "-shm"));
+       },
+       true},
+      {"WAL index a link to nothing",
+       [&](auto& file) {
+         copiedWalStore(file);
+         std::filesystem::create_symlink("nowhere", beside(file, "-shm"));
+       }},
       {"not a database", [](auto& file) { std::ofstream(file) << std::string(4096, 'x'); }},
       {"damaged",
        [](auto& file) {
@@ -143,13 +244,19 @@ TEST(RefusedStoreTest, BrokenStoresStillReadAsAnUnknownFormat) {
          bytes << std::string(200, '\xff');
        }},
   };
-  for (const auto& [name, make] : cases) {
+  for (const Case& c : cases) {
     for (const std::string& job : jobs) {
       TempDir home;
       std::filesystem::create_directories(home / "Library/Messages");
-      make(home / "Library/Messages/chat.db");
-      MessagesPeer peer(home.path());
-      expectAnswer(job, runJob(job, request, home.path()), "unknown_format", 6, name);
+      c.make(home / "Library/Messages/chat.db");
+      // A send that gets past the store is refused at once: this store takes
+      // no writes, and there is nothing to wait for.
+      MessagesPeer peer(home.path(),
+                        {.toChat = testing::answer::refused, .record = testing::Record::nothing});
+      const auto run = runJob(job, request, home.path());
+      const bool answered = job == "check" ? run.out == R"({"access":"ready","sending":"ready"})"
+                                           : run.status == 0 || (job == "send" && run.status == 7);
+      if (!(c.mayRead && answered)) expectAnswer(job, run, "unknown_format", c.name);
     }
   }
 }
