@@ -28,9 +28,10 @@
 int main(int argc, char** argv) {
   using namespace msgbridge;
   const std::string_view name = argc == 2 ? argv[1] : "";
-  const LatestStatements threads(ThreadsColumns::list);
-  const LatestStatements read(ReadColumns::list);
-  const RecentStatements recent;
+  // As for a store of a current macOS, which records scheduled messages.
+  const LatestStatements threads(ThreadsColumns::list, Scheduling::recorded);
+  const LatestStatements read(ReadColumns::list, Scheduling::recorded);
+  const RecentStatements recent(Scheduling::recorded);
   constexpr std::string_view above = "recent.above.";
   std::string sql;
   if (name == "layout") {

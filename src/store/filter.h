@@ -21,7 +21,19 @@ inline const std::string chatOfHandle = oneToOneChat + " AND c.chat_identifier =
 // m is an ordinary message: no reaction, no other item type.
 inline constexpr std::string_view ordinaryMessage =
     "m.item_type = 0 AND m.associated_message_type = 0";
+// m is no message scheduled to go out later than parameter n, the run's
+// present in store time. Messages keeps a message the person scheduled
+// ("Send Later") as an outgoing row dated when it is to go out (schedule_type
+// 2); until then it is no message of the conversation, and once its time has
+// passed it is an ordinary one. A NULL anywhere leaves the message in.
+inline std::string notScheduledAfter(int n) {
+  return "NOT IFNULL(m.schedule_type = 2 AND m.date > ?" + std::to_string(n) + ", 0)";
+}
 }  // namespace filter
+
+// Whether the store records scheduled messages (message.schedule_type):
+// statements over a store that does leave the ones still to go out aside.
+enum class Scheduling { unrecorded, recorded };
 
 // The middle of every conversation statement: the ordinary messages of every
 // one-to-one chat whose identifier is parameter 1. It begins with "FROM" and

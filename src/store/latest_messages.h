@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/filter.h"
 #include "store/texts.h"
 #include "store/value.h"
 
@@ -12,15 +13,18 @@ namespace msgbridge {
 
 // The statements of a conversation's latest ordinary messages, in a job's
 // columns (a select list of "m.…" expressions), built from the conversation
-// filter. Plain values: the benchmarks print them without a store.
+// filter: each message once, however many of the handle's one-to-one chats
+// it is joined to, and, in a store that records scheduling, none still to
+// go out. Plain values: the benchmarks print them without a store.
 struct LatestStatements {
-  explicit LatestStatements(std::string_view columns);
+  LatestStatements(std::string_view columns, Scheduling scheduling);
 
   // The select list over the whole conversation, newest message date first,
-  // a limit: ?1 the handle, ?2 the count.
+  // a limit: ?1 the handle, ?2 the count, ?3 the present in store time.
   std::string conversation;
-  // One chat newest first through the join index: j.message_date and m.date,
-  // then the select list. ?1 the handle, ?2 the chat's ROWID, ?3 the count.
+  // One chat newest first through the join index: j.message_date, m.date and
+  // j.message_id, then the select list. ?1 the handle, ?2 the chat's ROWID,
+  // ?3 the count, ?4 the present in store time.
   std::string chat;
   // The one-to-one chats of the handle (?1), their ROWIDs.
   std::string chats;
@@ -55,12 +59,14 @@ class LatestMessages {
 
   // Chooses the way (a few schema reads; conversation where a lookup fails)
   // and, where that way reads the same pages again and again, maps them.
+  // The run's present, which tells a scheduled message still to go out from
+  // one gone out, is taken here.
   LatestMessages(Texts& texts, std::string_view columns, Conversations conversations);
 
   Way way() const { return way_; }
 
   // The count latest ordinary messages of the handle's one-to-one chats,
-  // newest first, the chosen way: the chat walk where it can answer, else
+  // each once, newest first, the chosen way: the chat walk where it can answer, else
   // the conversation statement, whose failure ends the run with
   // unknownFormat. Of messages with equal dates either may come first, and
   // either may be the one kept at the limit.
@@ -78,6 +84,7 @@ class LatestMessages {
   const Texts& texts_;
   LatestStatements statements_;
   Way way_;
+  std::int64_t present_;
 };
 
 }  // namespace msgbridge

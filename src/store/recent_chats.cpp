@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "store/filter.h"
+#include "store/iso_time.h"
 #include "store/layout.h"
+#include "store/schema.h"
 
 namespace msgbridge {
 namespace {
@@ -50,6 +51,12 @@ RecentChats::Way wayFor(const Texts& texts) {
   return Way::window;
 }
 
+// Where the store records scheduling, the condition that leaves out a
+// message still to go out, ?2 the present.
+std::string notScheduled(Scheduling scheduling) {
+  return scheduling == Scheduling::recorded ? " AND " + filter::notScheduledAfter(2) : "";
+}
+
 }  // namespace
 
 const std::string RecentStatements::joinIndexAndFromMeType =
@@ -80,13 +87,14 @@ std::string RecentStatements::aboveOne(std::string_view leading) {
          "  (SELECT value IS NULL FROM step ORDER BY n DESC LIMIT 1)";
 }
 
-RecentStatements::RecentStatements()
+RecentStatements::RecentStatements(Scheduling scheduling)
     : window(
           "SELECT c.chat_identifier, MAX(j.message_date), MAX(m.is_from_me)\n"
           "FROM chat c\n"
           "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "JOIN message m ON m.ROWID = j.message_id\n"
-          "WHERE " + filter::oneToOneChat + " AND j.message_date > ?1\n"
+          "WHERE " + filter::oneToOneChat + " AND j.message_date > ?1" +
+          notScheduled(scheduling) + "\n"
           "GROUP BY c.chat_identifier\n"
           "HAVING MAX(m.is_from_me) = 1\n"
           "ORDER BY 2 DESC\n"
@@ -101,7 +109,8 @@ RecentStatements::RecentStatements()
           "  SELECT c.chat_identifier AS identifier,\n"
           "    MAX((SELECT j.message_date FROM chat_message_join j\n"
           "         JOIN message m ON m.ROWID = j.message_id\n"
-          "         WHERE j.chat_id = c.ROWID AND j.message_date > ?1\n"
+          "         WHERE j.chat_id = c.ROWID AND j.message_date > ?1" +
+          notScheduled(scheduling) + "\n"
           "         ORDER BY j.message_date DESC LIMIT 1)) AS latest\n"
           "  FROM chat c WHERE " + filter::oneToOneChat + "\n"
           "  GROUP BY c.chat_identifier HAVING latest IS NOT NULL\n"
@@ -110,11 +119,15 @@ RecentStatements::RecentStatements()
           "  JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "  JOIN message m ON m.ROWID = j.message_id\n"
           "  WHERE " + filter::oneToOneChat + " AND c.chat_identifier IS g.identifier\n"
-          "    AND j.message_date > ?1 AND m.is_from_me = 1)\n"
+          "    AND j.message_date > ?1 AND m.is_from_me = 1" + notScheduled(scheduling) + ")\n"
           "LIMIT " + std::to_string(mostChats)) {}
 // clang-format on
 
-RecentChats::RecentChats(Texts& texts) : texts_(texts), way_(wayFor(texts)) {
+RecentChats::RecentChats(Texts& texts)
+    : texts_(texts),
+      statements_(schedulingOf(texts)),
+      way_(wayFor(texts)),
+      present_(storeTime(std::chrono::system_clock::now())) {
   // The window's statement visits the same pages again and again, which a
   // memory map spares most of their time; the chat index's way visits each
   // page about once, and a map would cost more than it saves.
@@ -122,7 +135,7 @@ RecentChats::RecentChats(Texts& texts) : texts_(texts), way_(wayFor(texts)) {
 }
 
 std::optional<Rows> RecentChats::throughChats(std::int64_t cutoff) const {
-  return texts_.rows(statements_.chats, {cutoff});
+  return texts_.rows(statements_.chats, {cutoff, present_});
 }
 
 Rows RecentChats::fetch(std::int64_t cutoff) const { return fetch(way_, cutoff); }
@@ -131,7 +144,7 @@ Rows RecentChats::fetch(Way way, std::int64_t cutoff) const {
   if (way == Way::chatIndex) {
     if (std::optional<Rows> rows = throughChats(cutoff)) return std::move(*rows);
   }
-  return texts_.must(statements_.window, {cutoff});
+  return texts_.must(statements_.window, {cutoff, present_});
 }
 
 }  // namespace msgbridge

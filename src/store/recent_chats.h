@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/filter.h"
 #include "store/texts.h"
 #include "store/value.h"
 
@@ -25,13 +26,15 @@ inline constexpr std::chrono::days recentWindow{730};
 inline constexpr std::int64_t mostChats = 200;
 
 // The statements of the chats lately written to, built from the conversation
-// filter. Plain values: the benchmarks print them without a store.
+// filter: in a store that records scheduling, a message still to go out
+// counts nowhere. Plain values: the benchmarks print them without a store.
 struct RecentStatements {
-  RecentStatements();
+  explicit RecentStatements(Scheduling scheduling);
 
-  // Over every join row of the window: ?1 the cut-off.
+  // Over every join row of the window: ?1 the cut-off, ?2 the present in
+  // store time.
   std::string window;
-  // Through the chat index: ?1 the cut-off.
+  // Through the chat index: ?1 the cut-off, ?2 the present in store time.
   std::string chats;
 
   // The schema lookups of the chat index's way. One row: 1 or 0 for the
@@ -69,7 +72,9 @@ class RecentChats {
   // compares as stored (no text affinity), and the store-wide search finds
   // no is_from_me above 1; window otherwise, or when a lookup fails (a few
   // schema reads and index searches). The window's way reads the same
-  // pages again and again, so there the store's pages are mapped.
+  // pages again and again, so there the store's pages are mapped. The run's
+  // present, which tells a scheduled message still to go out from one gone
+  // out, is taken here.
   explicit RecentChats(Texts& texts);
 
   Way way() const { return way_; }
@@ -90,6 +95,7 @@ class RecentChats {
   const Texts& texts_;
   RecentStatements statements_;
   Way way_;
+  std::int64_t present_;
 };
 
 }  // namespace msgbridge

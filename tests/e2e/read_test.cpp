@@ -106,6 +106,35 @@ TEST(ReadTest, ShowsWhatCanBeShownAndCountsWhatCannotBeRead) {
             expected);
 }
 
+// What Messages shows of a conversation, whichever way the store is read:
+// a message joined to both of the person's chats once, taking one place of
+// the limit; a message scheduled to go out later not at all, and one whose
+// time has passed as sent.
+TEST(ReadTest, ListsEachMessageOnceAndNothingStillToGoOut) {
+  for (const bool walked : {false, true}) {
+    SCOPED_TRACE(walked ? "walked by chat" : "one statement");
+    TempDir home;
+    auto store = StoreFixture::inHome(
+        home.path(), std::string(testing::storeSchema) +
+                         (walked ? std::string(testing::joinDateTrigger) : std::string()));
+    const auto chat = store.addChat(ada);
+    const auto twin = store.addChat(ada);
+    const auto first = store.addMessage(chat, {.text = "first", .date = 100});
+    const auto both = store.addMessage(chat, {.text = "in both chats", .date = 200});
+    store.link(twin, both, 200);
+    const auto gone =
+        store.addMessage(twin, {.text = "sent later", .date = 300, .fromMe = 1, .scheduleType = 2});
+    store.addMessage(chat, {.text = "still to go out",
+                            .date = testing::storeTimeNow() + 3600 * std::int64_t{1000000000},
+                            .fromMe = 1,
+                            .scheduleType = 2});
+    const json all = reply(runJob("read", R"({"handle":"+15551234567"})", home.path()));
+    EXPECT_EQ(ids(all), (std::vector<std::int64_t>{first, both, gone}));
+    const json two = reply(runJob("read", R"({"handle":"+15551234567","limit":2})", home.path()));
+    EXPECT_EQ(ids(two), (std::vector<std::int64_t>{both, gone}));
+  }
+}
+
 TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
   TempDir home;
   StoreFixture::inHome(home.path());

@@ -67,6 +67,27 @@ TEST(ThreadsTest, SummarisesEachHandleInRequestOrder) {
   EXPECT_EQ(json::parse(run.out), expected);
 }
 
+// A message scheduled to go out later is never the latest; once its time
+// has passed it is.
+TEST(ThreadsTest, AMessageStillToGoOutIsNeverTheLatest) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto ada = store.addChat("+15551234567");
+  const auto grace = store.addChat("grace@example.com");
+  const auto said = store.addMessage(ada, {.text = "hi", .date = 100});
+  store.addMessage(ada, {.text = "later", .date = testing::storeTimeNow() + 3600000000000,
+                         .fromMe = 1, .scheduleType = 2});
+  const auto gone = store.addMessage(grace, {.text = "sent", .date = 200, .fromMe = 1,
+                                             .scheduleType = 2});
+  auto run = runJob("threads", R"({"handles":["+15551234567","grace@example.com"]})", home.path());
+  ASSERT_EQ(run.status, 0);
+  const json expected = {
+      {"threads",
+       {summary("+15551234567", nullptr, "2001-01-01T00:01:40Z", false, said),
+        summary("grace@example.com", nullptr, "2001-01-01T00:03:20Z", true, gone)}}};
+  EXPECT_EQ(json::parse(run.out), expected);
+}
+
 TEST(ThreadsTest, WithoutContactsAccessEveryNameIsNull) {
   TempDir home;  // no contacts folder: access never decided, and threads never asks
   StoreFixture::inHome(home.path());

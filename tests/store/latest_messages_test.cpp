@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ using testing::TempDir;
 // per person beside group chats and other people's, reactions and other
 // items crowding the newest end, many equal dates, dates in seconds and in
 // nanoseconds, dates changed after the fact (the trigger follows them), odd
-// values in the columns the jobs read and, when `odd`, in the dates too.
-// The newer half of the rows stays in the WAL.
+// values in the columns the jobs read and, when `odd`, in the dates too;
+// messages in two chats of a person at once, and messages scheduled to go
+// out, some of them still to go out. The newer half of the rows stays in
+// the WAL.
 class GeneratedStore : public testing::SeededStore {
  public:
   static constexpr int people = 4;
@@ -46,7 +49,10 @@ class GeneratedStore : public testing::SeededStore {
       if (k == messages / 2) checkpointHalf();
       const bool newest = k > messages * 4 / 5;
       const std::int64_t chat = anyOf(chats);
-      const std::int64_t dated = date(k);
+      const bool scheduled = below(12) == 0;
+      // Half the scheduled ones still to go out, in 2100.
+      const std::int64_t dated =
+          scheduled && below(2) == 0 ? 3124137600000000000 + k * 1000000000 : date(k);
       const std::int64_t id = store_.addMessage(
           chat, {
                     .text = below(10) == 0 ? std::nullopt
@@ -56,6 +62,7 @@ class GeneratedStore : public testing::SeededStore {
                     .itemType = below(newest ? 3 : 12) == 0 ? 1 + below(5) : 0,
                     .associatedType = below(newest ? 3 : 12) == 0 ? 2000 + below(6) : 0,
                     .attachment = below(5) == 0,
+                    .scheduleType = scheduled ? 2 : 0,
                 });
       // Now and then in two chats at once, as Messages may record it.
       if (const std::int64_t also = anyOf(chats); also != chat && below(15) == 0) {
@@ -96,6 +103,16 @@ class GeneratedStore : public testing::SeededStore {
     }
   }
 
+  // The messages still to go out: scheduled, dated after now.
+  std::set<std::int64_t> later() {
+    std::set<std::int64_t> ids;
+    const Rows rows = testing::openedAt(file()).must(
+        "SELECT ROWID FROM message WHERE schedule_type = 2 AND date > ?1",
+        {testing::storeTimeNow()});
+    for (const Row& row : rows) ids.insert(*column<std::int64_t>(row, 0));
+    return ids;
+  }
+
  private:
   // Few distinct values, so that many messages share a date; one in five
   // dated in seconds, which sort before every date in nanoseconds.
@@ -115,6 +132,18 @@ void expectSameLatest(const Rows& walked, const Rows& sorted, std::size_t dateCo
       walked, sorted, cut, [dateColumn](const Row& row) { return row[dateColumn]; }, what);
 }
 
+// What every fetch must hold to: each message once, and none still to go out.
+void expectEachMessageOnceAndSent(const Rows& rows, std::size_t idColumn,
+                                  const std::set<std::int64_t>& later, const std::string& what) {
+  std::set<std::int64_t> seen;
+  for (const Row& row : rows) {
+    const auto* id = column<std::int64_t>(row, idColumn);
+    ASSERT_NE(id, nullptr) << what;
+    EXPECT_TRUE(seen.insert(*id).second) << what << ": message " << *id << " twice";
+    EXPECT_FALSE(later.contains(*id)) << what << ": message " << *id << " is still to go out";
+  }
+}
+
 TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
   using Way = LatestMessages::Way;
   struct Fetch {
@@ -122,15 +151,19 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
     std::string_view columns;
     Conversations conversations;
     std::size_t dateColumn;
+    std::size_t idColumn;
     std::int64_t most;
   };
   const Fetch fetches[] = {
-      {"threads", ThreadsColumns::list, Conversations::many, ThreadsColumns::date, 1},
-      {"read", ReadColumns::list, Conversations::one, ReadColumns::date, 40}};
+      {"threads", ThreadsColumns::list, Conversations::many, ThreadsColumns::date,
+       ThreadsColumns::id, 1},
+      {"read", ReadColumns::list, Conversations::one, ReadColumns::date, ReadColumns::id, 40}};
   int walked = 0, asked = 0;
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
     const bool odd = seed % 2 == 0;
     GeneratedStore generated(seed, odd);
+    const std::set<std::int64_t> later = generated.later();
+    ASSERT_FALSE(later.empty());
     Texts texts = openedAt(generated.file());
     for (const Fetch& fetch : fetches) {
       const LatestMessages latest(texts, fetch.columns, fetch.conversations);
@@ -147,9 +180,11 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
           if (!odd) {
             ASSERT_TRUE(through) << what;
           }
+          expectEachMessageOnceAndSent(sorted, fetch.idColumn, later, what);
           if (through) {
             ++walked;
             expectSameLatest(*through, sorted, fetch.dateColumn, count, what);
+            expectEachMessageOnceAndSent(*through, fetch.idColumn, later, what);
           }
           expectSameLatest(latest.fetch(handle, count), sorted, fetch.dateColumn, count, what);
         }
@@ -157,6 +192,28 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
     }
   }
   EXPECT_GT(walked, asked / 2);
+}
+
+// A store made before scheduling (no message.schedule_type) is read by the
+// same statements without that condition, both ways.
+TEST(LatestTest, AStoreThatRecordsNoSchedulingIsReadAsBefore) {
+  using Way = LatestMessages::Way;
+  TempDir dir;
+  StoreFixture store(dir / "chat.db",
+                     testing::schemaWith(",\n  schedule_type INTEGER DEFAULT 0", "") +
+                         std::string(testing::joinDateTrigger));
+  const std::int64_t chat = store.addChat("+15550000001");
+  store.exec("INSERT INTO message (guid, date) VALUES ('later', 3124137600000000000);"
+             "INSERT INTO chat_message_join VALUES (" + std::to_string(chat) +
+             ", last_insert_rowid(), 3124137600000000000)");
+  Texts texts = openedAt(store.file());
+  const LatestMessages latest(texts, ThreadsColumns::list, Conversations::one);
+  ASSERT_EQ(latest.way(), Way::chatIndex);
+  for (const Way way : {Way::conversation, Way::chatIndex}) {
+    const Rows rows = latest.fetch(way, "+15550000001", 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][ThreadsColumns::date], Value(std::int64_t{3124137600000000000}));
+  }
 }
 
 TEST(LatestTest, OnlyAStoreThatKeepsJoinDatesInStepIsWalkedByChat) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ using testing::TempDir;
 // Dates of the window's edge: a few distinct values, so that groups and rows
 // share them, in nanoseconds since 2001.
 constexpr std::int64_t base = 700000000000000000;
-std::int64_t at(int step) { return base + std::int64_t{step} * 1000000000; }
+std::int64_t at(std::int64_t step) { return base + step * 1000000000; }
 
 // How is_from_me is declared, and which values a store's messages hold.
 enum class Declared { integer, untyped };
@@ -66,13 +67,17 @@ class GeneratedStore : public testing::SeededStore {
     for (int k = 0; k < messages; ++k) {
       if (k == messages / 2) checkpointHalf();
       const std::int64_t chat = anyOf(chats);
-      const std::int64_t dated = at(k / 10 + below(3));
+      // Now and then a message the person scheduled, half of them still to
+      // go out, in 2100.
+      const bool scheduled = below(15) == 0;
+      const std::int64_t dated = scheduled && below(2) == 0 ? at(2400000000 + k) : at(k / 10 + below(3));
       const std::int64_t id =
           store_.addMessage(chat, {.text = "m" + std::to_string(k),
                                    .date = dated,
-                                   .fromMe = below(4) == 0 ? 1 : 0,
+                                   .fromMe = scheduled || below(4) == 0 ? 1 : 0,
                                    .itemType = below(10) == 0 ? 1 + below(5) : 0,
-                                   .associatedType = below(10) == 0 ? 2000 + below(6) : 0});
+                                   .associatedType = below(10) == 0 ? 2000 + below(6) : 0,
+                                   .scheduleType = scheduled ? 2 : 0});
       if (const std::int64_t also = anyOf(chats); also != chat && below(20) == 0) {
         store_.link(also, id, dated);
       }
@@ -175,6 +180,13 @@ TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
       ASSERT_TRUE(chats) << what;
       if (values == Values::odd) continue;  // the window's answer is another
       const Rows fetched = recent.fetch(cutoff);
+      // Nothing still to go out counts: no group is dated after now.
+      for (const Rows& rows : {std::cref(window), std::cref(fetched)}) {
+        for (const Row& row : rows) {
+          const auto* latest = column<std::int64_t>(row, RecentColumns::latest);
+          EXPECT_TRUE(latest == nullptr || *latest <= testing::storeTimeNow()) << what;
+        }
+      }
       auto dateOf = [](const Row& row) { return row[RecentColumns::latest]; };
       const bool cut = window.size() == static_cast<std::size_t>(mostChats);
       expectSameUpToTies(fetched, window, cut, dateOf, what);
@@ -242,6 +254,34 @@ TEST(RecentChatsTest, OnlyAStoreWithTheIndexesAndNoValueAboveOneIsSearchedByChat
     store.exec("UPDATE message SET is_from_me = " + c.value + " WHERE ROWID = 2");
     Texts texts = openedAt(store.file());
     EXPECT_EQ(RecentChats(texts).way(), c.way) << c.name;
+  }
+}
+
+// A message scheduled to go out later is no message yet, on either way: it
+// lists nobody and dates nothing; once its time has passed it counts.
+TEST(RecentChatsTest, AMessageStillToGoOutCountsNowhere) {
+  using Way = RecentChats::Way;
+  TempDir dir;
+  StoreFixture store(dir / "chat.db",
+                     std::string(testing::storeSchema) + std::string(testing::fromMeIndex));
+  const std::int64_t now = testing::storeTimeNow(), later = now + 86400000000000;
+  const auto chat = [&](const char* person) { return store.addChat(person); };
+  const std::int64_t onlyLater = chat("+15550001001"), gone = chat("+15550001002"),
+                     both = chat("+15550001003");
+  store.addMessage(onlyLater, {.date = at(1)});
+  store.addMessage(onlyLater, {.date = later, .fromMe = 1, .scheduleType = 2});
+  store.addMessage(gone, {.date = at(2), .fromMe = 1, .scheduleType = 2});
+  store.addMessage(both, {.date = at(3), .fromMe = 1});
+  store.addMessage(both, {.date = later, .fromMe = 1, .scheduleType = 2});
+
+  Texts texts = openedAt(store.file());
+  const RecentChats recent(texts);
+  ASSERT_EQ(recent.way(), Way::chatIndex);
+  const Rows expected = {{std::string("+15550001003"), at(3)}, {std::string("+15550001002"), at(2)}};
+  for (const Way way : {Way::window, Way::chatIndex}) {
+    Rows rows = recent.fetch(way, at(0));
+    for (Row& row : rows) row.resize(2);
+    EXPECT_EQ(rows, expected) << (way == Way::window ? "window" : "chat index");
   }
 }
 

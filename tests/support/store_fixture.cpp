@@ -52,8 +52,8 @@ std::int64_t StoreFixture::addMessage(std::int64_t chat, const MessageSpec& mess
   static int made = 0;
   db_.prepare(
          "INSERT INTO message (guid, text, attributedBody, date, is_from_me, item_type,"
-         " associated_message_type, cache_has_attachments) VALUES (:guid, :text, :body, :date,"
-         " :fromMe, :itemType, :associatedType, :attachment)")
+         " associated_message_type, cache_has_attachments, schedule_type) VALUES (:guid, :text,"
+         " :body, :date, :fromMe, :itemType, :associatedType, :attachment, :scheduleType)")
       .bind(":guid", "message-" + std::to_string(++made))
       .bind(":text", message.text)
       .bind(":body", message.body)
@@ -62,6 +62,7 @@ std::int64_t StoreFixture::addMessage(std::int64_t chat, const MessageSpec& mess
       .bind(":itemType", message.itemType)
       .bind(":associatedType", message.associatedType)
       .bind(":attachment", message.attachment)
+      .bind(":scheduleType", message.scheduleType)
       .run();
   const std::int64_t id = db_.lastRowid();
   link(chat, id, message.date);

@@ -30,6 +30,7 @@ struct MessageSpec {
   std::int64_t itemType = 0;
   std::int64_t associatedType = 0;
   std::int64_t attachment = 0;
+  std::int64_t scheduleType = 0;  // 2: scheduled to go out at its date
 };
 
 // A writable SQLite database for tests, as the Messages app would write it.
