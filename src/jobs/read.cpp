@@ -6,6 +6,7 @@
 #include "jobs/select_lists.h"
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
+#include "store/stored_identifier.h"
 #include "store/texts.h"
 #include "text/unicode.h"
 #include "text/words.h"
@@ -25,8 +26,8 @@ void readJob(const Request& in) {
   const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);
 
-  const Rows rows =
-      LatestMessages(texts, ReadColumns::list, Conversations::one).fetch(person, count);
+  const Rows rows = LatestMessages(texts, ReadColumns::list, Conversations::one)
+                        .fetch(storedIdentifier(texts, person), count);
 
   Reply messages = Reply::array();
   std::int64_t unreadable = 0;

@@ -7,6 +7,7 @@
 #include "jobs/select_lists.h"
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
+#include "store/stored_identifier.h"
 #include "store/texts.h"
 
 namespace msgbridge {
@@ -30,7 +31,7 @@ void threadsJob(const Request& in) {
 
   Reply threads = Reply::array();
   for (const std::string& handle : list) {
-    const Rows last = latest.fetch(handle, 1);
+    const Rows last = latest.fetch(storedIdentifier(texts, handle), 1);
     threads.push_back({
         {"handle", handle},
         {"name", names.name(handle)},

@@ -135,6 +135,18 @@ TEST(ReadTest, ListsEachMessageOnceAndNothingStillToGoOut) {
   }
 }
 
+// A number written as people write it finds the conversation Messages keeps
+// under the number without its punctuation.
+TEST(ReadTest, ANumberAsPeopleWriteItFindsItsConversation) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto said = store.addMessage(store.addChat(ada), {.text = "hi", .date = 100});
+  for (const char* request : {R"({"handle":"+1 (555) 123-4567"})", R"({"handle":"+1-555-123-4567"})"}) {
+    EXPECT_EQ(ids(reply(runJob("read", request, home.path()))), std::vector<std::int64_t>{said})
+        << request;
+  }
+}
+
 TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
   TempDir home;
   StoreFixture::inHome(home.path());

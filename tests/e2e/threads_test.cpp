@@ -88,6 +88,22 @@ TEST(ThreadsTest, AMessageStillToGoOutIsNeverTheLatest) {
   EXPECT_EQ(json::parse(run.out), expected);
 }
 
+// A number written as people write it finds its conversation, and the reply
+// names it as the request gave it.
+TEST(ThreadsTest, ANumberAsPeopleWriteItFindsItsConversation) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto said = store.addMessage(store.addChat("+15551234567"), {.text = "hi", .date = 100});
+  auto run = runJob("threads", R"({"handles":["+1 (555) 123-4567","(555) 123-4567"]})",
+                    home.path());
+  ASSERT_EQ(run.status, 0);
+  const json expected = {
+      {"threads",
+       {summary("+1 (555) 123-4567", nullptr, "2001-01-01T00:01:40Z", false, said),
+        summary("(555) 123-4567", nullptr, nullptr, nullptr, nullptr)}}};
+  EXPECT_EQ(json::parse(run.out), expected);
+}
+
 TEST(ThreadsTest, WithoutContactsAccessEveryNameIsNull) {
   TempDir home;  // no contacts folder: access never decided, and threads never asks
   StoreFixture::inHome(home.path());
