@@ -1,7 +1,9 @@
-# Checks the one rule the layers rest on: a leaf (a header whose second line
+# Checks the rules the layers rest on: a leaf (a header whose second line
 # begins "// Leaf:") includes nothing of the project, and its sources include
 # only leaves, so that every layer may include any leaf without pulling in
-# one above it.
+# one above it; and no folder reaches a folder it must not: the store no job,
+# name or send, the platform services no store, job or name, sending no
+# store.
 #   cmake -DSOURCE_DIR=<src> -P layers_check.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -44,3 +46,26 @@ if(broken)
   message(FATAL_ERROR "leaves that reach up:\n  ${text}")
 endif()
 message(STATUS "${count} leaves include nothing above them")
+
+# A folder and the folders its files may not include from.
+set(forbidden_store jobs contacts sending)
+set(forbidden_platform store jobs contacts)
+set(forbidden_sending store)
+foreach(folder store platform sending)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+    ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.mm)
+  foreach(file ${files})
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^#include \"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" reached "${line}")
+      if(reached IN_LIST forbidden_${folder})
+        list(APPEND broken "${file} includes from ${reached}/")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(broken)
+  list(JOIN broken "\n  " text)
+  message(FATAL_ERROR "folders that reach where they must not:\n  ${text}")
+endif()
+message(STATUS "no folder reaches where it must not")

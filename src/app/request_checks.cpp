@@ -89,6 +89,12 @@ std::string handle(const Request& in) {
   return found->get<std::string>();
 }
 
+bool flag(const Request& in, std::string_view key) {
+  if (!in.is_object()) return false;
+  auto found = in.find(key);
+  return found != in.end() && found->is_boolean() && found->get<bool>();
+}
+
 std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual) {
   if (!in.is_object()) return usual;
   auto found = in.find("limit");

@@ -24,6 +24,10 @@ std::vector<std::string> handles(const Request& in);
 // ends the run with badInput.
 std::string handle(const Request& in);
 
+// The request's boolean under the key: its value when it is a boolean, else
+// false, as for any optional field of the wrong type.
+[[nodiscard]] bool flag(const Request& in, std::string_view key);
+
 // The request's "limit" clamped to 1..most when it is an integer that fits 64
 // bits, else usual unchanged.
 std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual);

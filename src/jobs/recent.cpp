@@ -19,9 +19,7 @@ constexpr std::int64_t usualPeople = 30;
 
 void recentJob(const Request& in) {
   Texts texts = Texts::ready();
-  auto askNames = in.find("askNames");
-  const bool ask = askNames != in.end() && askNames->is_boolean() && askNames->get<bool>();
-  const Names names(ask ? Asking::ifUndecided : Asking::never);
+  const Names names(flag(in, "askNames") ? Asking::ifUndecided : Asking::never);
 
   const Rows rows =
       RecentChats(texts).fetch(storeTime(std::chrono::system_clock::now() - recentWindow));

@@ -162,5 +162,17 @@ TEST(LimitTest, UnsignedValuesBoundsAndAnUnclampedDefault) {
   EXPECT_EQ(limit(Request::array({7}), 40, 12), 12);
 }
 
+TEST(FlagTest, OnlyTrueIsTrue) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {R"({"askNames": true})", true},  {R"({"askNames": false})", false},
+      {R"({"askNames": 1})", false},    {R"({"askNames": "true"})", false},
+      {R"({"askNames": null})", false}, {R"({"AskNames": true})", false},
+      {R"({})", false},                 {R"([true])", false},
+  };
+  for (const auto& [request, expected] : cases) {
+    EXPECT_EQ(flag(Request::parse(request), "askNames"), expected) << request;
+  }
+}
+
 }  // namespace
 }  // namespace msgbridge
