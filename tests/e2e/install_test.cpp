@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,26 @@ TEST(InstallTest, TheInstalledToolAnswersCheck) {
 std::string contentsOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The protocol's schemas and table of exit statuses are installed for the
+// host's developers, each as it stands in the source, and nothing more.
+TEST(InstallTest, PutsTheProtocolUnderShare) {
+  TempDir prefix;
+  testing::installInto(prefix.path());
+  const std::filesystem::path installed = testing::installedProtocol(prefix.path());
+  std::set<std::string> sources, copies;
+  for (const auto& entry : std::filesystem::directory_iterator(MSGBRIDGE_PROTOCOL_DIR)) {
+    sources.insert(entry.path().filename().string());
+    EXPECT_EQ(contentsOf(installed / entry.path().filename()), contentsOf(entry.path()))
+        << entry.path().filename();
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(installed)) {
+    copies.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(copies, sources);
+  EXPECT_TRUE(sources.contains("exit-statuses.json"));
+  EXPECT_TRUE(sources.contains("send.request.schema.json"));
 }
 
 // Installing over an installed tool puts a new file there, and leaves the old

@@ -38,4 +38,8 @@ std::filesystem::path installInto(const std::filesystem::path& prefix) {
   return prefix / MSGBRIDGE_INSTALL_BINDIR / "msgbridge";
 }
 
+std::filesystem::path installedProtocol(const std::filesystem::path& prefix) {
+  return prefix / MSGBRIDGE_INSTALL_DATADIR / "msgbridge";
+}
+
 }  // namespace msgbridge::testing

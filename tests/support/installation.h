@@ -9,4 +9,7 @@ namespace msgbridge::testing {
 // install fails.
 std::filesystem::path installInto(const std::filesystem::path& prefix);
 
+// Where the install puts the protocol's files under the prefix.
+std::filesystem::path installedProtocol(const std::filesystem::path& prefix);
+
 }  // namespace msgbridge::testing

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/unique_fd.h"
+#include "support/run_record.h"
 
 extern char** environ;
 
@@ -165,6 +166,7 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   } else if (WIFSIGNALED(status)) {
     run.status = 128 + WTERMSIG(status);
   }
+  recordRun(args, run);
   return run;
 }
 
