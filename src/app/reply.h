@@ -12,6 +12,11 @@ namespace msgbridge {
 // of objects and objects.
 using Reply = nlohmann::json;
 
+// A text that may be absent, as the reply holds it: the text, or null.
+inline Reply textOrNull(const std::optional<std::string>& text) {
+  return text ? Reply(*text) : Reply(nullptr);
+}
+
 // The reply as compact JSON with no line break after it, or nothing when it
 // cannot be written (a text that is not UTF-8).
 [[nodiscard]] std::optional<std::string> serialise(const Reply& reply);

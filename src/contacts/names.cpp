@@ -24,16 +24,16 @@ Names::Names(Asking ask, platform::ContactsService& contacts, std::chrono::milli
   if (status == authorization::authorized) store_ = contacts_.connect();
 }
 
-nlohmann::json Names::name(const std::string& handle) const {
-  if (!store_) return nullptr;
+std::optional<std::string> Names::name(const std::string& handle) const {
+  if (!store_) return std::nullopt;
   std::optional<platform::Contacts> found = handle.find('@') != std::string::npos
                                                 ? store_->matchingEmailAddress(handle)
                                                 : store_->matchingPhoneNumber(handle);
-  if (!found || found->empty()) return nullptr;
+  if (!found || found->empty()) return std::nullopt;
   // Only the first contact counts, even when its name cannot be formatted.
   std::optional<std::string> full = contacts_.fullName(*found->front());
-  if (!full || full->empty()) return nullptr;
-  return *full;
+  if (!full || full->empty()) return std::nullopt;
+  return full;
 }
 
 }  // namespace msgbridge

@@ -2,9 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/contacts.h"
 
@@ -14,7 +13,7 @@ namespace msgbridge {
 enum class Asking { never, ifUndecided };
 
 // A run's way to turn handles into full names through the person's contacts.
-// Without contacts access every name is null; nothing here ever fails.
+// Without contacts access there is no name; nothing here ever fails.
 class Names {
  public:
   // The longest wait for the person to answer an access request.
@@ -27,9 +26,10 @@ class Names {
                  std::chrono::milliseconds wait = accessWait);
 
   // The full name of the first contact with this handle (searched as an
-  // e-mail address when it holds "@", else as a phone number), or null.
+  // e-mail address when it holds "@", else as a phone number); nothing
+  // without access, without such a contact, or for a name that is empty.
   // Each call searches afresh.
-  nlohmann::json name(const std::string& handle) const;
+  std::optional<std::string> name(const std::string& handle) const;
 
  private:
   platform::ContactsService& contacts_;

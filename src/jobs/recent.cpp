@@ -32,7 +32,8 @@ void recentJob(const Request& in) {
     if (handle == nullptr || !looksLikeAPerson(*handle)) continue;
     const auto* latest = column<std::int64_t>(row, RecentColumns::latest);
     if (latest == nullptr) continue;
-    people.push_back({{"handle", *handle}, {"name", names.name(*handle)}, {"lastAt", isoTime(*latest)}});
+    people.push_back(
+        {{"handle", *handle}, {"name", textOrNull(names.name(*handle))}, {"lastAt", isoTime(*latest)}});
   }
   answer({{"people", std::move(people)}});
 }

@@ -34,7 +34,7 @@ void threadsJob(const Request& in) {
     const Rows last = latest.fetch(storedIdentifier(texts, handle), 1);
     threads.push_back({
         {"handle", handle},
-        {"name", names.name(handle)},
+        {"name", textOrNull(names.name(handle))},
         {"lastAt", latestValue(last, ThreadsColumns::date, isoTime)},
         {"lastFromMe", latestValue(last, ThreadsColumns::fromMe,
                                    [](std::int64_t fromMe) { return fromMe == 1; })},

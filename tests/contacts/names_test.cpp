@@ -56,7 +56,8 @@ TEST(NamesTest, BuildingAsksOnlyWhenUndecidedAndAllowed) {
     contacts.byEmail["jane@example.com"] = {"Jane Doe"};
     Names names(c.ask, contacts, c.wait);
     EXPECT_EQ(contacts.takeCalls(), c.calls);
-    EXPECT_EQ(names.name("jane@example.com"), c.names ? nlohmann::json("Jane Doe") : nullptr);
+    EXPECT_EQ(names.name("jane@example.com"),
+              c.names ? std::optional<std::string>("Jane Doe") : std::nullopt);
     if (!c.names) {
       EXPECT_EQ(contacts.takeCalls(), Calls{}) << "nothing searched without access";
     }
@@ -71,7 +72,8 @@ TEST(NamesTest, AnAnswerAfterTheWaitIsHarmless) {
   {
     Names names(Asking::ifUndecided, contacts, std::chrono::milliseconds(10));
     EXPECT_TRUE(contacts.answerLate(authorization::authorized));
-    EXPECT_EQ(names.name("jane@example.com"), nullptr) << "access is decided once, when building";
+    EXPECT_EQ(names.name("jane@example.com"), std::nullopt)
+        << "access is decided once, when building";
   }
   {
     FakeContacts undecided(authorization::notDetermined, AccessReply::never);
@@ -82,7 +84,7 @@ TEST(NamesTest, AnAnswerAfterTheWaitIsHarmless) {
 
 struct Lookup {
   const char* handle;
-  nlohmann::json name;
+  std::optional<std::string> name;
   Calls calls;
 };
 
@@ -107,16 +109,16 @@ TEST(NamesTest, SearchesOneWayAndNamesOnlyTheFirstContact) {
   const Lookup cases[] = {
       {"jane@example.com", "Jane Doe", {"email jane@example.com", "fullName \"Jane Doe\""}},
       {"a@", "At The End", {"email a@", "fullName \"At The End\""}},
-      {"bob@example.com", nullptr, {"email bob@example.com"}},
+      {"bob@example.com", std::nullopt, {"email bob@example.com"}},
       {"+1 (555) 123-4567", "Phone Person",
        {"phone +1 (555) 123-4567", "fullName \"Phone Person\""}},
       {"5551234567", "Plain Digits", {"phone 5551234567", "fullName \"Plain Digits\""}},
       {"two@example.com", "First", {"email two@example.com", "fullName \"First\""}},
-      {"empty@example.com", nullptr, {"email empty@example.com", "fullName \"\""}},
-      {"unnamed@example.com", nullptr, {"email unnamed@example.com", "fullName (none)"}},
-      {"nobody@example.com", nullptr, {"email nobody@example.com"}},
-      {"fail@example.com", nullptr, {"email fail@example.com"}},
-      {"+44 20 7946 0958", nullptr, {"phone +44 20 7946 0958"}},
+      {"empty@example.com", std::nullopt, {"email empty@example.com", "fullName \"\""}},
+      {"unnamed@example.com", std::nullopt, {"email unnamed@example.com", "fullName (none)"}},
+      {"nobody@example.com", std::nullopt, {"email nobody@example.com"}},
+      {"fail@example.com", std::nullopt, {"email fail@example.com"}},
+      {"+44 20 7946 0958", std::nullopt, {"phone +44 20 7946 0958"}},
   };
   for (const Lookup& c : cases) {
     SCOPED_TRACE(c.handle);

@@ -24,8 +24,8 @@ TEST(AppleContactsTest, UndecidedAccessAsksNothingAndNamesNobody) {
     GTEST_SKIP() << "Contacts access has been decided here";
   }
   const Names names(Asking::never);
-  EXPECT_EQ(names.name("+15551234567"), nullptr);
-  EXPECT_EQ(names.name("someone@example.com"), nullptr);
+  EXPECT_EQ(names.name("+15551234567"), std::nullopt);
+  EXPECT_EQ(names.name("someone@example.com"), std::nullopt);
 
   testing::TempDir home;
   auto store = testing::StoreFixture::inHome(home.path());

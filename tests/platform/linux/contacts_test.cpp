@@ -114,10 +114,10 @@ TEST(ContactsTest, CardsAreReadAsWritten) {
   fs::create_symlink(home.folder() / "missing", home.folder() / "dangling.vcf");
   ASSERT_EQ(::mkfifo((home.folder() / "pipe.vcf").c_str(), 0600), 0);  // opening it would block
 
-  const std::pair<const char*, nlohmann::json> cases[] = {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"jane.doe@example.com", "Doe, Jane; \\the first\\"},
       {"JANE.DOE@EXAMPLE.COM", "Doe, Jane; \\the first\\"},
-      {"jane.doe@example.co", nullptr},
+      {"jane.doe@example.co", std::nullopt},
       {"+15551234567", "Doe, Jane; \\the first\\"},
       {"fold@example.com", "Folded Name"},
       {"+44 20 7946 0958", "Folded Name"},
@@ -127,10 +127,10 @@ TEST(ContactsTest, CardsAreReadAsWritten) {
       {"solo@example.com", "Solo"},
       {"anna@example.com", "Anna Maria van der Berg, Sr."},
       {"rita@example.com", "Rita Roe"},
-      {"nameless@example.com", nullptr},
+      {"nameless@example.com", std::nullopt},
       {"bad@example.com", "Bad \xEF\xBF\xBD byte"},
-      {"cut@example.com", nullptr},
-      {"other@example.com", nullptr},
+      {"cut@example.com", std::nullopt},
+      {"other@example.com", std::nullopt},
   };
   Names names(Asking::never);
   for (const auto& [handle, name] : cases) {
@@ -176,7 +176,7 @@ TEST(ContactsTest, AConnectionKeepsTheFolderAsItWas) {
   home.write("b.vcf", card("FN:Late\nEMAIL:late@example.com\n"));
   fs::remove(home.folder() / "a.vcf");
   EXPECT_EQ(names.name("early@example.com"), "Early");
-  EXPECT_EQ(names.name("late@example.com"), nullptr);
+  EXPECT_EQ(names.name("late@example.com"), std::nullopt);
 }
 
 TEST(ContactsTest, PhoneNumbersMatchByMeaning) {
@@ -209,7 +209,7 @@ TEST(ContactsTest, PhoneNumbersMatchByMeaning) {
     ContactsHome home;
     ScopedEnv locale("LC_ALL", c.locale);
     home.write("a.vcf", card(std::string("FN:Match\nTEL:") + c.stored + "\n"));
-    EXPECT_EQ(Names(Asking::never).name(c.handle), c.same ? nlohmann::json("Match") : nullptr);
+    EXPECT_EQ(Names(Asking::never).name(c.handle), c.same ? std::optional<std::string>("Match") : std::nullopt);
   }
 }
 
