@@ -1,6 +1,8 @@
 // The generated store is only worth measuring if the tool takes it for a real
-// one, its archives read as the texts they stand for, the manifest names the
-// conversations it claims, and a seed always gives the same store.
+// one, laid out and analysed as a real release leaves it, its ways to fetch
+// keep their plans there, its archives read as the texts they stand for, the
+// manifest names the conversations it claims, and a seed always gives the
+// same store.
 
 #include <gtest/gtest.h>
 
@@ -8,20 +10,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/request_checks.h"
+#include "jobs/select_lists.h"
+#include "store/latest_messages.h"
+#include "store/recent_chats.h"
 #include "support/database.h"
 #include "support/run_tool.h"
+#include "support/store_fixture.h"
 #include "support/temp_dir.h"
 #include "text/words.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using msgbridge::LatestMessages;
+using msgbridge::LatestStatements;
+using msgbridge::RecentChats;
+using msgbridge::RecentStatements;
 using msgbridge::testing::Database;
 using msgbridge::testing::TempDir;
 
@@ -109,6 +120,88 @@ TEST(GeneratedStore, IsReadyForTheToolWithReadableArchivesAndTheConversationsItN
   }
 }
 
+// The details of a statement's query plan, one a line, its parameters
+// (which the plan does not depend on) bound to NULL.
+std::string planOf(Database& db, const std::string& sql,
+                   std::initializer_list<const char*> parameters) {
+  auto statement = db.prepare("EXPLAIN QUERY PLAN " + sql);
+  for (const char* parameter : parameters) statement.bindNull(parameter);
+  std::string plan;
+  while (statement.next()) plan += statement.bytes(3) + "\n";
+  return plan;
+}
+
+TEST(GeneratedStore, IsLaidOutAndAnalysedAsAReleaseOfMessagesLeavesIt) {
+  TempDir home;
+  generate(home.path(), "3");
+  Database db = openStore(home.path());
+
+  // Beside the indexes the ways to fetch go through, those that compete with
+  // them for the planner's choice, as a real store has them.
+  const std::map<std::string, std::string> indexed{
+      {"chat_message_join_idx_message_date_id_chat_id", "chat_id,message_date,message_id"},
+      {"chat_message_join_idx_chat_id", "chat_id"},
+      {"chat_message_join_idx_message_date_only", "message_date"},
+      {"message_idx_is_read", "is_read,is_from_me,is_finished"},
+      {"message_idx_date", "date"},
+  };
+  for (const auto& [index, columns] : indexed) {
+    EXPECT_EQ(query(db, "SELECT group_concat(name) FROM (SELECT name FROM pragma_index_info('" +
+                            index + "') ORDER BY seqno)")[0][0],
+              "3:" + columns)
+        << index;
+  }
+  EXPECT_EQ(query(db,
+                  "SELECT count(*) FROM pragma_table_info('message')"
+                  " WHERE name IN ('schedule_type', 'schedule_state')")[0][0],
+            "1:2");
+  // Analysed after the indexes were made: every full index of the tables
+  // the jobs read has its statistics (a partial one that holds no row, none).
+  EXPECT_EQ(query(db,
+                  "SELECT group_concat(m.name) FROM sqlite_master m"
+                  " JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name"
+                  " WHERE m.tbl_name IN ('message', 'chat', 'chat_message_join', 'handle')"
+                  " AND l.partial = 0"
+                  " AND NOT EXISTS (SELECT 1 FROM sqlite_stat1 s WHERE s.idx = m.name)"),
+            (std::vector<std::vector<std::string>>{{"5:"}}));
+}
+
+TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
+  TempDir home;
+  generate(home.path(), "3");
+  {
+    msgbridge::Texts texts = msgbridge::testing::openedAt(home / "Library/Messages/chat.db");
+    const LatestMessages latest(texts, msgbridge::ReadColumns::list, msgbridge::Conversations::one);
+    EXPECT_EQ(latest.way(), LatestMessages::Way::chatIndex);
+    EXPECT_EQ(RecentChats(texts).way(), RecentChats::Way::chatIndex);
+  }
+
+  // The planner, weighing sqlite_stat1, keeps each way on its index: a chat
+  // walked newest first sorts nothing, and neither the chat index nor the
+  // date index stands in for the walk's.
+  Database db = openStore(home.path());
+  constexpr std::string_view walked = "chat_message_join_idx_message_date_id_chat_id";
+  for (const std::string& sql : {LatestStatements(msgbridge::ReadColumns::list).chat,
+                                 LatestStatements(msgbridge::ThreadsColumns::list).chat}) {
+    const std::string plan = planOf(db, sql, {"?1", "?2", "?3"});
+    EXPECT_NE(plan.find(std::string("SEARCH j USING COVERING INDEX ") + walked.data()),
+              std::string::npos)
+        << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+  const std::string recent = planOf(db, RecentStatements().chats, {"?1"});
+  std::istringstream lines(recent);
+  int joins = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" j ") == std::string::npos) continue;
+    ++joins;
+    EXPECT_NE(line.find(walked), std::string::npos) << recent;
+  }
+  EXPECT_GT(joins, 0) << recent;
+  const std::string above = planOf(db, RecentStatements::aboveOne("is_read"), {});
+  EXPECT_EQ(above.find("SCAN message"), std::string::npos) << above;
+}
+
 // What a generated home holds: every row of the store's tables, the cards
 // and the manifest.
 struct Content {
@@ -168,7 +261,7 @@ TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCardsWhateverBuiltTheG
   // The same content every compiler makes: the generator draws its numbers
   // in an order its code fixes, never one a compiler chooses. A change to
   // what it generates changes this too.
-  EXPECT_EQ(digest(content), 0xe6259b065ab96342ULL) << std::hex << digest(content);
+  EXPECT_EQ(digest(content), 0x89af47a95f2da218ULL) << std::hex << digest(content);
 }
 
 }  // namespace

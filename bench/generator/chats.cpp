@@ -17,7 +17,7 @@ namespace msgbridge::bench {
 void Generator::makeChats() {
   const std::int64_t groups = o_.chats * 15 / 100;
   const std::int64_t direct = o_.chats - groups;
-  const std::int64_t nowNs = (o_.now - storeEpoch) * nanos;
+  const std::int64_t nowNs = (o_.now - appleEpoch) * nanos;
   const std::int64_t span = 8 * 365 * day * nanos + 2 * day * nanos;
   const std::int64_t first = nowNs - span;
   const std::int64_t window = 730 * day * nanos;
@@ -49,7 +49,7 @@ void Generator::makeChats() {
       chat.sms = (k == Kind::shortCode) ||
                  (k != Kind::email && k != Kind::business && random_.chance(0.1));
     }
-    chat.style = oneToOneStyle;
+    chat.style = oneToOne;
     chat.identifier = people_[chat.people[0]].id;
     chats_.push_back(std::move(chat));
   }

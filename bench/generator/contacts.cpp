@@ -46,7 +46,7 @@ void Generator::writeContacts() {
   // type them, and for people the store does not know.
   std::vector<std::size_t> known;
   for (const Chat& chat : chats_) {
-    if (chat.style != oneToOneStyle || chat.sms) continue;
+    if (chat.style != oneToOne || chat.sms) continue;
     Kind k = people_[chat.people[0]].kind;
     if (k != Kind::business && k != Kind::shortCode && random_.chance(0.75))
       known.push_back(chat.people[0]);

@@ -13,17 +13,17 @@
 #include "message_row.h"
 #include "options.h"
 #include "random.h"
+#include "store/filter.h"
 #include "store/iso_time.h"
 #include "support/database.h"
 
 namespace msgbridge::bench {
 
-// Seconds from 1970-01-01 to 2001-01-01, the zero of the store's dates.
-inline constexpr std::int64_t storeEpoch = appleEpoch;
+// Dates are in nanoseconds since the store's zero (appleEpoch); a
+// one-to-one chat has the tool's own style (oneToOne), a group chat this.
 inline constexpr std::int64_t nanos = 1000000000;
 inline constexpr std::int64_t day = 86400;
 inline constexpr std::int64_t groupStyle = 43;
-inline constexpr std::int64_t oneToOneStyle = 45;
 
 // The people, conversations and messages of the store.
 
@@ -37,7 +37,7 @@ struct Person {
 };
 
 struct Chat {
-  std::int64_t style = oneToOneStyle;
+  std::int64_t style = oneToOne;
   bool sms = false;
   std::vector<std::size_t> people;  // one for a one-to-one chat
   std::string identifier, guid, displayName;

@@ -17,7 +17,7 @@ void Generator::writeManifest() {
     std::vector<std::pair<std::string, std::int64_t>> byId;
     for (const Chat& chat : chats_) {
       Kind k = people_[chat.people[0]].kind;
-      if (chat.style != oneToOneStyle || k == Kind::business || k == Kind::shortCode) continue;
+      if (chat.style != oneToOne || k == Kind::business || k == Kind::shortCode) continue;
       byId.emplace_back(chat.identifier, chat.count);
     }
     std::sort(byId.begin(), byId.end());

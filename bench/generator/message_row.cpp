@@ -1,6 +1,7 @@
 #include "message_row.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace msgbridge::bench {
@@ -21,18 +22,19 @@ constexpr std::array<std::string_view, 42> columns{
 };
 // clang-format on
 
-// INSERT INTO message (ROWID, guid, ...) VALUES (:ROWID, :guid, ...)
+// INSERT INTO message (ROWID, guid, ...) VALUES (:ROWID, :guid, ...), built
+// by appending: GCC 12 at -O3 warns falsely (-Wrestrict) of overlapping
+// copies in the temporaries of ":" + std::string(column).
 std::string insertSql() {
   std::string names, parameters;
   for (std::string_view column : columns) {
-    if (!names.empty()) {
-      names += ", ";
-      parameters += ", ";
-    }
-    names += column;
-    parameters += ":" + std::string(column);
+    const std::string_view comma = names.empty() ? "" : ", ";
+    names.append(comma).append(column);
+    parameters.append(comma).append(":").append(column);
   }
-  return "INSERT INTO message (" + names + ") VALUES (" + parameters + ")";
+  std::string sql = "INSERT INTO message (";
+  sql.append(names).append(") VALUES (").append(parameters).append(")");
+  return sql;
 }
 
 }  // namespace

@@ -4,27 +4,59 @@
 
 namespace msgbridge::bench {
 
-// A store's layout as Messages creates it, in full: every column of its
-// tables and every index, so that rows are as wide and inserts and reads as
-// costly as in a real store. The tables come first; the indexes that are not
-// part of a table's definition come after the bulk insert, and then Messages'
-// join date trigger, which the tests' layout holds (support/store_schema.h).
+// The layout of a macOS 26.2 store, in full: every table with every column
+// Messages gives it there (most of which the tool never reads), and every
+// index, so that rows are as wide, inserts and reads as costly and the
+// planner's choices the same as on that release. The tables come first; the
+// indexes, which are not part of a table's definition, come after the bulk
+// insert, then Messages' join date trigger (the tests' layout holds it:
+// support/store_schema.h), then ANALYZE, as a store Messages has used
+// carries sqlite_stat1. Messages' other triggers are left out: they call
+// functions of its own, or keep caches the generator fills itself.
 
+// Tables laid out by hand, a statement a paragraph.
+// clang-format off
 inline constexpr std::string_view tables = R"sql(
 CREATE TABLE _SqliteDatabaseProperties (key TEXT, value TEXT, UNIQUE(key));
+CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
+  message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE,
+  message_date INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id));
+CREATE TABLE deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT NULL);
+CREATE TABLE chat_recoverable_message_join (chat_id INTEGER REFERENCES chat (ROWID)
+  ON DELETE CASCADE, message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE,
+  delete_date INTEGER, ck_sync_state INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id),
+  CHECK (delete_date != 0));
+CREATE TABLE scheduled_messages_pending_cloudkit_delete (ROWID INTEGER PRIMARY KEY
+  AUTOINCREMENT UNIQUE, guid TEXT NOT NULL, recordID TEXT);
 CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL,
-  country TEXT, service TEXT NOT NULL, uncanonicalized_id TEXT,
-  person_centric_id TEXT, UNIQUE (id, service));
-CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL,
-  style INTEGER, state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT,
-  service_name TEXT, room_name TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0,
-  last_addressed_handle TEXT, display_name TEXT, group_id TEXT, is_filtered INTEGER DEFAULT 0,
-  successful_query INTEGER, engram_id TEXT, server_change_token TEXT,
-  ck_sync_state INTEGER DEFAULT 0, original_group_id TEXT,
-  last_read_message_timestamp INTEGER DEFAULT 0, cloudkit_record_id TEXT,
-  last_addressed_sim_id TEXT, is_blackholed INTEGER DEFAULT 0,
-  syndication_date INTEGER DEFAULT 0, syndication_type INTEGER DEFAULT 0,
-  is_recovered INTEGER DEFAULT 0, is_deleting_incoming_messages INTEGER DEFAULT 0);
+  country TEXT, service TEXT NOT NULL, uncanonicalized_id TEXT, person_centric_id TEXT,
+  UNIQUE (id, service));
+CREATE TABLE sync_deleted_chats (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE,
+  guid TEXT NOT NULL, recordID TEXT, timestamp INTEGER);
+CREATE TABLE kvtable (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, key TEXT UNIQUE NOT NULL,
+  value BLOB NOT NULL);
+CREATE TABLE sync_deleted_attachments (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE,
+  guid TEXT NOT NULL, recordID TEXT);
+CREATE TABLE sync_deleted_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE,
+  guid TEXT NOT NULL, recordID TEXT);
+CREATE TABLE unsynced_removed_recoverable_messages (ROWID INTEGER PRIMARY KEY AUTOINCREMENT
+  UNIQUE, chat_guid TEXT NOT NULL, message_guid TEXT NOT NULL, part_index INTEGER);
+CREATE TABLE recoverable_message_part (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
+  message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, part_index INTEGER,
+  delete_date INTEGER, part_text BLOB NOT NULL, ck_sync_state INTEGER DEFAULT 0,
+  PRIMARY KEY (chat_id, message_id, part_index), CHECK (delete_date != 0));
+CREATE TABLE persistent_tasks (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE,
+  guid TEXT NOT NULL, flag_group INTEGER NOT NULL, flag INTEGER NOT NULL,
+  flag_priority INTEGER NOT NULL, lane INTEGER NOT NULL, reason INTEGER NOT NULL,
+  reason_priority INTEGER NOT NULL, user_info BLOB, retry_count INTEGER DEFAULT 0,
+  UNIQUE(guid, flag));
+CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
+  handle_id INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id));
+CREATE TABLE message_attachment_join (message_id INTEGER REFERENCES message (ROWID)
+  ON DELETE CASCADE, attachment_id INTEGER REFERENCES attachment (ROWID) ON DELETE CASCADE,
+  UNIQUE(message_id, attachment_id));
+CREATE TABLE message_processing_task (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE,
+  guid TEXT UNIQUE NOT NULL, task_flags INTEGER NOT NULL, reasons INTEGER NOT NULL);
 CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL,
   text TEXT, replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0,
   subject TEXT, country TEXT, attributedBody BLOB, version INTEGER DEFAULT 0,
@@ -47,50 +79,50 @@ CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE 
   associated_message_type INTEGER DEFAULT 0, balloon_bundle_id TEXT, payload_data BLOB,
   expressive_send_style_id TEXT, associated_message_range_location INTEGER DEFAULT 0,
   associated_message_range_length INTEGER DEFAULT 0, time_expressive_send_played INTEGER,
-  message_summary_info BLOB, ck_sync_state INTEGER DEFAULT 0, ck_record_id TEXT DEFAULT NULL,
-  ck_record_change_tag TEXT DEFAULT NULL, destination_caller_id TEXT DEFAULT NULL,
-  is_corrupt INTEGER DEFAULT 0, reply_to_guid TEXT DEFAULT NULL, sort_id INTEGER,
-  is_spam INTEGER DEFAULT 0, has_unseen_mention INTEGER DEFAULT 0,
-  thread_originator_guid TEXT DEFAULT NULL, thread_originator_part TEXT DEFAULT NULL,
-  syndication_ranges TEXT DEFAULT NULL, synced_syndication_ranges TEXT DEFAULT NULL,
+  message_summary_info BLOB, ck_sync_state INTEGER DEFAULT 0, ck_record_id TEXT,
+  ck_record_change_tag TEXT, destination_caller_id TEXT, is_corrupt INTEGER DEFAULT 0,
+  reply_to_guid TEXT, sort_id INTEGER, is_spam INTEGER DEFAULT 0,
+  has_unseen_mention INTEGER DEFAULT 0, thread_originator_guid TEXT,
+  thread_originator_part TEXT, syndication_ranges TEXT, synced_syndication_ranges TEXT,
   was_delivered_quietly INTEGER DEFAULT 0, did_notify_recipient INTEGER DEFAULT 0,
-  date_retracted INTEGER DEFAULT 0, date_edited INTEGER DEFAULT 0,
+  date_retracted INTEGER, date_edited INTEGER, date_recovered INTEGER,
   was_detonated INTEGER DEFAULT 0, part_count INTEGER, is_stewie INTEGER DEFAULT 0,
-  is_kt_verified INTEGER DEFAULT 0, is_sos INTEGER DEFAULT 0, is_critical INTEGER DEFAULT 0,
-  bia_reference_id TEXT DEFAULT NULL, fallback_hash TEXT DEFAULT NULL,
-  schedule_type INTEGER DEFAULT 0, schedule_state INTEGER DEFAULT 0);
-CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
-  handle_id INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id));
-CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE,
-  message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE,
-  message_date INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id));
+  is_sos INTEGER DEFAULT 0, is_critical INTEGER DEFAULT 0, bia_reference_id TEXT,
+  is_kt_verified INTEGER DEFAULT 0, fallback_hash TEXT, associated_message_emoji TEXT,
+  is_pending_satellite_send INTEGER DEFAULT 0, needs_relay INTEGER DEFAULT 0,
+  schedule_type INTEGER DEFAULT 0, schedule_state INTEGER DEFAULT 0,
+  sent_or_received_off_grid INTEGER DEFAULT 0, is_time_sensitive INTEGER DEFAULT 0,
+  ck_chat_id TEXT);
+CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL,
+  style INTEGER, state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT,
+  service_name TEXT, room_name TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0,
+  last_addressed_handle TEXT, display_name TEXT, group_id TEXT, is_filtered INTEGER,
+  successful_query INTEGER, engram_id TEXT, server_change_token TEXT,
+  ck_sync_state INTEGER DEFAULT 0, original_group_id TEXT,
+  last_read_message_timestamp INTEGER DEFAULT 0, cloudkit_record_id TEXT,
+  last_addressed_sim_id TEXT, is_blackholed INTEGER DEFAULT 0,
+  syndication_date INTEGER DEFAULT 0, syndication_type INTEGER DEFAULT 0,
+  is_recovered INTEGER DEFAULT 0, is_deleting_incoming_messages INTEGER DEFAULT 0,
+  is_pending_review INTEGER DEFAULT 0);
+CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL,
+  created_date INTEGER DEFAULT 0, start_date INTEGER DEFAULT 0, filename TEXT, uti TEXT,
+  mime_type TEXT, transfer_state INTEGER DEFAULT 0, is_outgoing INTEGER DEFAULT 0,
+  user_info BLOB, transfer_name TEXT, total_bytes INTEGER DEFAULT 0,
+  is_sticker INTEGER DEFAULT 0, sticker_user_info BLOB, attribution_info BLOB,
+  hide_attachment INTEGER DEFAULT 0, ck_sync_state INTEGER DEFAULT 0,
+  ck_server_change_token_blob BLOB, ck_record_id TEXT, original_guid TEXT UNIQUE NOT NULL,
+  is_commsafety_sensitive INTEGER DEFAULT 0, emoji_image_content_identifier TEXT,
+  emoji_image_short_description TEXT, preview_generation_state INTEGER DEFAULT 0);
+CREATE TABLE chat_lookup (identifier TEXT NOT NULL, domain TEXT NOT NULL,
+  chat INTEGER NOT NULL REFERENCES chat(ROWID) ON UPDATE CASCADE ON DELETE CASCADE,
+  priority INTEGER DEFAULT 0, UNIQUE (identifier, domain));
+CREATE TABLE sync_chat_slice (service_name TEXT NOT NULL, ck_record_id TEXT,
+  chat INTEGER NOT NULL REFERENCES chat(ROWID) ON UPDATE CASCADE ON DELETE CASCADE,
+  UNIQUE (chat, service_name), UNIQUE (ck_record_id));
+CREATE TABLE chat_service (service TEXT NOT NULL,
+  chat INTEGER NOT NULL REFERENCES chat(ROWID) ON UPDATE CASCADE ON DELETE CASCADE,
+  UNIQUE (service, chat));
 )sql";
-
-inline constexpr std::string_view indexes = R"sql(
-CREATE INDEX message_idx_is_read ON message(is_read, is_from_me, is_finished);
-CREATE INDEX message_idx_failed ON message(is_finished, is_from_me, error);
-CREATE INDEX message_idx_handle ON message(handle_id, date);
-CREATE INDEX message_idx_handle_id ON message(handle_id);
-CREATE INDEX message_idx_associated_message ON message(associated_message_guid);
-CREATE INDEX message_idx_date ON message(date);
-CREATE INDEX message_idx_expire_state ON message(expire_state);
-CREATE INDEX message_idx_other_handle ON message(other_handle);
-CREATE INDEX message_idx_was_downgraded ON message(was_downgraded);
-CREATE INDEX message_idx_thread_originator_guid ON message(thread_originator_guid);
-CREATE INDEX message_idx_schedule_state ON message(schedule_state);
-CREATE INDEX message_idx_undelivered_one_to_one_imessage
-  ON message(cache_roomnames, service, is_sent, is_delivered, was_downgraded, item_type)
-  WHERE cache_roomnames IS NULL AND service IN ('iMessage', 'RCS') AND is_sent = 1
-    AND is_delivered = 0 AND was_downgraded = 0 AND item_type = 0 AND schedule_type = 0;
-CREATE INDEX chat_message_join_idx_message_id_only ON chat_message_join(message_id);
-CREATE INDEX chat_message_join_idx_message_date_id_chat_id
-  ON chat_message_join(chat_id, message_date, message_id);
-CREATE INDEX chat_handle_join_idx_handle_id ON chat_handle_join(handle_id);
-CREATE INDEX chat_idx_chat_identifier ON chat(chat_identifier);
-CREATE INDEX chat_idx_chat_identifier_service_name ON chat(chat_identifier, service_name);
-CREATE INDEX chat_idx_chat_room_name_service_name ON chat(room_name, service_name);
-CREATE INDEX chat_idx_is_archived ON chat(is_archived);
-CREATE INDEX chat_idx_group_id ON chat(group_id);
-)sql";
+// clang-format on
 
 }  // namespace msgbridge::bench

@@ -76,7 +76,7 @@ Options parse(int argc, char** argv) {
   // Every conversation gets messages; small stores get fewer conversations.
   o.chats = std::clamp<std::int64_t>(o.chats, 10, std::max<std::int64_t>(10, o.messages / 10));
   o.walMessages = std::min(o.walMessages, o.messages / 2);
-  if (o.now <= storeEpoch + 9 * 365 * day) fail("--now lies before 2010");
+  if (o.now <= appleEpoch + 9 * 365 * day) fail("--now lies before 2010");
   return o;
 }
 

@@ -1,5 +1,6 @@
-// The store: its layout, its handles and chats, then its messages, in bulk
-// and then one transaction each into the write-ahead log.
+// The store: its layout, its handles and chats and its messages in bulk, then
+// its indexes, trigger and statistics, then its newest messages one
+// transaction each into the write-ahead log.
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "messages_indexes.h"
 #include "messages_layout.h"
 #include "support/store_schema.h"
 
@@ -47,6 +49,13 @@ void Generator::writeStore() {
   db.exec(indexes);
   db.exec(testing::joinDateTrigger);
   phase("indexes", started);
+
+  // A store Messages has used carries sqlite_stat1, which the planner
+  // weighs its indexes by; taken before the newest messages, as Messages'
+  // own statistics always lag behind its store.
+  started = Clock::now();
+  db.exec("ANALYZE");
+  phase("ANALYZE", started);
 
   // The store as Messages leaves it: in WAL mode, its newest messages still
   // in the log, one transaction each, as they arrived.
