@@ -181,15 +181,17 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   // date index stands in for the walk's.
   Database db = openStore(home.path());
   constexpr std::string_view walked = "chat_message_join_idx_message_date_id_chat_id";
-  for (const std::string& sql : {LatestStatements(msgbridge::ReadColumns::list).chat,
-                                 LatestStatements(msgbridge::ThreadsColumns::list).chat}) {
-    const std::string plan = planOf(db, sql, {"?1", "?2", "?3"});
+  using msgbridge::Scheduling;
+  for (const std::string& sql :
+       {LatestStatements(msgbridge::ReadColumns::list, Scheduling::recorded).chat,
+        LatestStatements(msgbridge::ThreadsColumns::list, Scheduling::recorded).chat}) {
+    const std::string plan = planOf(db, sql, {"?1", "?2", "?3", "?4"});
     EXPECT_NE(plan.find(std::string("SEARCH j USING COVERING INDEX ") + walked.data()),
               std::string::npos)
         << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
   }
-  const std::string recent = planOf(db, RecentStatements().chats, {"?1"});
+  const std::string recent = planOf(db, RecentStatements(Scheduling::recorded).chats, {"?1", "?2"});
   std::istringstream lines(recent);
   int joins = 0;
   for (std::string line; std::getline(lines, line);) {

@@ -17,7 +17,11 @@ constexpr std::uint8_t nil = 0x85;
 constexpr std::uint8_t endOfObject = 0x86;
 constexpr std::uint8_t reference = 0x92;
 
-void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+// Byte by byte: GCC 12 at -O3 takes a range insert here for an access out of
+// bounds, and warns.
+void append(Bytes& out, std::string_view text) {
+  for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
 
 // A class of the chain written for the first time: its name and version.
 void newClass(Bytes& out, std::string_view name, std::uint8_t version) {
@@ -101,7 +105,11 @@ Bytes archiveHead(ClassChain chain) {
 Bytes lengthField(std::uint64_t length, LengthForm form) { return integer(length, form); }
 
 Bytes archiveTail(std::string_view text, std::optional<std::string_view> transferGuid) {
-  Bytes out = {endOfObject};
+  Bytes out;
+  // Room for the whole tail up front, which also spares GCC 12 at -O3 a
+  // false warning of an access out of bounds.
+  out.reserve(64);
+  out.push_back(endOfObject);
   // One run, "iI": from the first character over the whole text.
   out.insert(out.end(), {newItem, 0x02, 'i', 'I', 0x01});
   Bytes runLength = integer(utf16Length(text), LengthForm::shortest);
