@@ -7,6 +7,14 @@
 #   cmake -DSOURCE_DIR=<src> -P layers_check.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# Stops with the broken includes found, under the heading, if there are any.
+function(fail_on broken heading)
+  if(broken)
+    list(JOIN broken "\n  " text)
+    message(FATAL_ERROR "${heading}:\n  ${text}")
+  endif()
+endfunction()
+
 file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h)
 set(leaves "")
 foreach(header ${headers})
@@ -41,10 +49,7 @@ foreach(leaf ${leaves})
   endforeach()
 endforeach()
 
-if(broken)
-  list(JOIN broken "\n  " text)
-  message(FATAL_ERROR "leaves that reach up:\n  ${text}")
-endif()
+fail_on("${broken}" "leaves that reach up")
 message(STATUS "${count} leaves include nothing above them")
 
 # A folder and the folders its files may not include from.
@@ -64,8 +69,5 @@ foreach(folder store platform sending)
     endforeach()
   endforeach()
 endforeach()
-if(broken)
-  list(JOIN broken "\n  " text)
-  message(FATAL_ERROR "folders that reach where they must not:\n  ${text}")
-endif()
+fail_on("${broken}" "folders that reach where they must not")
 message(STATUS "no folder reaches where it must not")
