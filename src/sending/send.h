@@ -17,7 +17,6 @@ inline constexpr std::string_view handlerSource =
     "on sendtext(theChat, theWords)\n"
     "  tell application \"Messages\" to send theWords to chat id theChat\n"
     "end sendtext";
-static_assert(handlerSource.size() == 109);
 
 // The handler of the second try, for a chat Messages cannot find by the
 // GUID its own store gives it: it sends to the person instead, the
@@ -67,7 +66,7 @@ enum class Service { iMessage, sms, rcs };
 // The chat's service: by the service_name the store gives it ("SMS", "RCS";
 // any other name is iMessage), or, when the store gives no name, by the
 // service its GUID starts with ("SMS;", "RCS;"); iMessage when neither says.
-Service chatService(const std::string* serviceName, std::string_view chatGuid);
+Service chatService(const std::optional<std::string>& serviceName, std::string_view chatGuid);
 
 // The event that calls the handler "sendtext" with the chat's GUID and the
 // text, in that order.

@@ -32,8 +32,8 @@ class SentMessages {
   // statement fails (a store without the column), there is no row, or the
   // value is not text.
   struct ChatAccount {
-    std::optional<std::string> service;
-    std::optional<std::string> account;
+    std::optional<std::string> serviceName;
+    std::optional<std::string> accountId;
   };
   ChatAccount chatAccount(const std::string& guid) const;
 
