@@ -1,8 +1,8 @@
 // A development aid for the demo, not part of the tool: plays the Messages app
 // for msgbridge off macOS. It serves the automation socket under a home
 // folder, allows automation, and answers a send event the way Messages would:
-// it records the outgoing message in the home's store, so that the tool can
-// confirm it. Like current Messages, it cannot find a chat by a GUID of the
+// it records the outgoing message in the home's store, still being sent,
+// then marks it sent, so that the tool can confirm it. Like current Messages, it cannot find a chat by a GUID of the
 // form "any;-;..." and answers -1728; the tool then sends to the person
 // ("sendtoparticipant"), which goes to that person's chat on the account
 // named, or else to the person's chat of the service (an RCS send without an
@@ -66,8 +66,10 @@ json answerTo(const json& request, const std::string& store) {
   std::optional<int> failed;
   if (!chat) {
     failed = -1728;  // no such chat
-  } else if (!recorder.record(*chat, call->parameters.back())) {
-    failed = -1708;
+  } else {
+    // As Messages: the message at once, still being sent, then marked sent.
+    const std::optional<std::int64_t> message = recorder.record(*chat, call->parameters.back());
+    if (!message || !recorder.markSent(*message)) failed = -1708;
   }
   if (failed) std::printf("sample peer: error %d\n", *failed);
   std::fflush(stdout);

@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::size_t longestText = 2000;  // characters, after trimming
 
-// Messages records a sent message within moments; past about 6 s the reply
-// goes out unconfirmed rather than keep the host waiting.
+// Messages writes the outgoing row at once and marks it sent or failed
+// within moments, mostly; past about 6 s the reply goes out unconfirmed
+// rather than keep the host waiting.
 constexpr int confirmationAttempts = 20;
 constexpr std::chrono::milliseconds attemptPause{300};
 
@@ -38,12 +39,20 @@ Outgoing checkedRequest(const Request& in) {
   return {std::move(person), std::string(words)};
 }
 
-// Watches the store for the sent message. A statement that fails (the store
-// locked past its time-out, say) only means this attempt saw nothing.
+// Watches the store for the sent message until Messages has recorded it as
+// sent or failed. A statement that fails (the store locked past its
+// time-out, say) only means this attempt saw nothing.
 bool confirmed(const SentMessages& sent, const std::string& handle, std::int64_t since) {
   for (int attempt = 0; attempt < confirmationAttempts; ++attempt) {
     std::this_thread::sleep_for(attemptPause);
-    if (sent.recordedSince(handle, since)) return true;
+    switch (sent.outcomeSince(handle, since)) {
+      case SentMessages::Outcome::sent:
+        return true;
+      case SentMessages::Outcome::failed:
+        return false;
+      case SentMessages::Outcome::notYetKnown:
+        break;
+    }
   }
   return false;
 }

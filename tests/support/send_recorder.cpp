@@ -78,32 +78,52 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
   }
 }
 
-bool SendRecorder::record(std::int64_t chat, const std::string& text,
-                          std::optional<std::int64_t> error) {
-  if (!db_) return false;
+std::optional<std::int64_t> SendRecorder::record(std::int64_t chat, const std::string& text) {
+  if (!db_) return std::nullopt;
   const std::int64_t now = storeNow();
   try {
     db_->exec("BEGIN IMMEDIATE");
     try {
       db_->prepare(
              "INSERT INTO message (guid, text, date, is_from_me, item_type,"
-             " associated_message_type, error)"
-             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0, :error)")
+             " associated_message_type, error, is_sent)"
+             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0, 0, 0)")
           .bind(":text", text)
           .bind(":date", now)
-          .bind(":error", error)
           .run();
+      const std::int64_t message = db_->lastRowid();
       db_->prepare(
              "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
-             " VALUES (:chat, last_insert_rowid(), :date)")
+             " VALUES (:chat, :message, :date)")
           .bind(":chat", chat)
+          .bind(":message", message)
           .bind(":date", now)
           .run();
       db_->exec("COMMIT");
+      return message;
     } catch (const DatabaseError&) {
       db_->exec("ROLLBACK");
       throw;
     }
+  } catch (const DatabaseError& error) {
+    error_ = error.what();
+    return std::nullopt;
+  }
+}
+
+bool SendRecorder::markSent(std::int64_t message) { return update(message, "is_sent", 1); }
+
+bool SendRecorder::markFailed(std::int64_t message, std::int64_t error) {
+  return update(message, "error", error);
+}
+
+bool SendRecorder::update(std::int64_t message, std::string_view column, std::int64_t value) {
+  if (!db_) return false;
+  try {
+    db_->prepare("UPDATE message SET " + std::string(column) + " = :value WHERE ROWID = :message")
+        .bind(":value", value)
+        .bind(":message", message)
+        .run();
     return true;
   } catch (const DatabaseError& error) {
     error_ = error.what();
