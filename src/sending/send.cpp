@@ -11,9 +11,6 @@ namespace {
 
 // Messages' error number for "not permitted to send Apple Events".
 constexpr std::int64_t automationRefused = -1743;
-// The error number for a reference to nothing (errAENoSuchObject): Messages
-// has no chat with that id, and the handler stopped before sending.
-constexpr std::int64_t noSuchObject = -1728;
 
 // Each service by the name the store gives it (chat.service_name), which is
 // also the name the second handler compares.
@@ -86,8 +83,9 @@ void send(std::string_view words, const Recipient& to) {
   std::optional<platform::ScriptError> error =
       platform::runScriptEvent(handlerSource, sendEvent(words, to.chat));
   // Current Messages does not always find a chat by the GUID its own store
-  // holds. Nothing was sent then, so one more try cannot send twice.
-  if (error && error->number == noSuchObject) {
+  // holds. The handler raises chatNotFound only from the chat's lookup,
+  // before its send: nothing was sent, so one more try cannot send twice.
+  if (error && error->number == chatNotFound) {
     error = platform::runScriptEvent(participantHandlerSource,
                                      participantEvent(words, to.handle, to.service, to.account));
   }

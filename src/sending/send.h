@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +11,33 @@
 
 namespace msgbridge {
 
+// The error number the first handler raises when Messages has no chat with
+// that id (its lookup failed with errAENoSuchObject, -1728). It is the
+// project's own: 1728 lies in the range Apple leaves to scripts (1000 to
+// 9999), which neither Messages nor the system raises, and mirrors -1728 for
+// the reader.
+inline constexpr std::int64_t chatNotFound = 1728;
+
 // The handler the event calls: it asks Messages to send the text to the
-// chat. The chat and the text only ever travel as the event's parameters,
-// never as part of this source.
+// chat. The chat is looked up first, in a statement of its own, forced by
+// getting its id, so that a chat Messages cannot find fails there, before
+// anything is sent, under chatNotFound; every other error of the lookup
+// (-1743 above all: automation refused) passes through as it came. The send
+// stands outside the try, so that whatever it raises, -1728 included, is
+// never taken for the lookup's. The chat and the text only ever travel as
+// the event's parameters, never as part of this source.
 inline constexpr std::string_view handlerSource =
     "on sendtext(theChat, theWords)\n"
-    "  tell application \"Messages\" to send theWords to chat id theChat\n"
+    "  tell application \"Messages\"\n"
+    "    try\n"
+    "      set theTarget to chat id theChat\n"
+    "      get id of theTarget\n"
+    "    on error theMessage number theNumber\n"
+    "      if theNumber is -1728 then error \"No chat with that id.\" number 1728\n"
+    "      error theMessage number theNumber\n"
+    "    end try\n"
+    "    send theWords to theTarget\n"
+    "  end tell\n"
     "end sendtext";
 
 // The handler of the second try, for a chat Messages cannot find by the
@@ -93,9 +115,9 @@ struct Recipient {
   std::string_view account;  // the chat's account id; empty when the store names none
 };
 
-// Hands the text to Messages for the chat. When Messages answers that it has
-// no chat with that GUID (error -1728; nothing was sent), hands it once more,
-// to the person. Returns once Messages has accepted it; ends the run with
+// Hands the text to Messages for the chat. When the first handler answers
+// that Messages has no chat with that GUID (chatNotFound; nothing was sent),
+// hands it once more, to the person. Returns once Messages has accepted it; ends the run with
 // messagesRefused or sendFailed when the last try failed.
 void send(std::string_view words, const Recipient& to);
 

@@ -297,8 +297,10 @@ TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
   }
 }
 
-// The second try follows only -1728, when nothing was sent, and its answer
-// is the last: no path hands the text over a third time.
+// The second try follows only the first handler's "no such chat", when
+// nothing was sent, and its answer is the last: no path hands the text over
+// a third time. Messages' own -1728 (a reference to nothing) may come from
+// the send itself, and ends the run.
 TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
   const std::string toChat = "sendtext", toPerson = "sendtoparticipant";
   const std::string otherError = R"({"error":{"number":-1700}})";
@@ -311,6 +313,7 @@ TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
       {"refused", {refused}, 7},
       {"other error", {otherError}, 9},
       {"error without number", {R"({"error":{}})"}, 9},
+      {"no such object, from the send", {testing::answer::noSuchObject}, 9},
       {"no such chat, nor person", {noSuchChat, noSuchChat}, 9},
       {"no such chat, then refused", {noSuchChat, refused}, 7},
       {"no such chat, then another error", {noSuchChat, otherError}, 9},

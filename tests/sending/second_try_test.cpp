@@ -33,11 +33,13 @@ int sendStatus(std::string_view words, std::string_view toChat) {
       .value_or(0);
 }
 
-// Only "no such chat" from the first handler brings the second, once; the
-// last answer decides the status.
+// Only the first handler's "no such chat", raised by its lookup of the chat
+// before it sends, brings the second, once; the last answer decides the
+// status. Messages' own -1728 may come from the send itself: it is a failure.
 TEST(SecondTryTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
   const std::string ok = R"({"result":null})";
-  const std::string noSuchChat = R"({"error":{"number":-1728}})";
+  const std::string noSuchChat = R"({"error":{"number":1728}})";
+  const std::string noSuchObject = R"({"error":{"number":-1728}})";
   struct Case {
     const char* name;
     std::vector<std::optional<std::string>> answers;  // the first handler's, then the second's
@@ -46,13 +48,15 @@ TEST(SecondTryTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
   const std::vector<Case> cases = {
       {"the first succeeds", {ok}, 0},
       {"no such chat, then sent", {noSuchChat, ok}, 0},
+      {"no such chat, then no such object", {noSuchChat, noSuchObject}, 9},
       {"no such chat twice", {noSuchChat, noSuchChat}, 9},
       {"no such chat, then refused", {noSuchChat, R"({"error":{"number":-1743}})"}, 7},
       {"no such chat, then another error", {noSuchChat, R"({"error":{"number":-1719}})"}, 9},
       {"no such chat, then no answer", {noSuchChat, std::nullopt}, 9},
+      {"no such object, from the send", {noSuchObject}, 9},
       {"refused", {R"({"error":{"number":-1743}})"}, 7},
       {"another error", {R"({"error":{"number":-1700}})"}, 9},
-      {"no such chat, as text", {R"({"error":{"number":"-1728"}})"}, 9},
+      {"no such chat, as text", {R"({"error":{"number":"1728"}})"}, 9},
       {"no number", {R"({"error":{"message":"Can't get chat id"}})"}, 9},
       {"no answer", {std::nullopt}, 9},
   };

@@ -17,12 +17,16 @@
 
 namespace msgbridge::testing {
 
-// Answers Messages gives.
+// Answers to the tool's requests, as Messages and the send handlers give them.
 namespace answer {
 inline const std::string permitted = R"({"status":0})";  // to the permission probe
 inline const std::string sent = R"({"result":null})";
 inline const std::string refused = R"({"error":{"number":-1743}})";     // automation is off
-inline const std::string noSuchChat = R"({"error":{"number":-1728}})";  // no chat with that GUID
+// The first handler's own number (sending/send.h, chatNotFound): Messages
+// has no chat with that GUID, and nothing was sent.
+inline const std::string noSuchChat = R"({"error":{"number":1728}})";
+// Messages' errAENoSuchObject, from anything but the first handler's lookup.
+inline const std::string noSuchObject = R"({"error":{"number":-1728}})";
 }  // namespace answer
 
 // Whether the peer writes a send it answered answer::sent in the store.

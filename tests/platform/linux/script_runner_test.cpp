@@ -37,7 +37,7 @@ TEST(ScriptRunnerTest, HandsThePeerTheSourceAndTheEvent) {
   ASSERT_EQ(peer.requests().size(), 1u);
   const nlohmann::json request = peer.requests()[0];
   EXPECT_EQ(request, nlohmann::json::parse(R"({"op":"event",
-      "source":"on sendtext(theChat, theWords)\n  tell application \"Messages\" to send theWords to chat id theChat\nend sendtext",
+      "source":)" + nlohmann::json(std::string(handlerSource)).dump() + R"(,
       "event":{"eventClass":1634952050,"eventID":1886610034,"returnID":-1,"transactionID":0,
         "parameters":[{"keyword":1936613741,"value":"sendtext"},
                       {"keyword":757935405,"value":["iMessage;-;+15551234567","hello"]}]}})"));
