@@ -6,8 +6,8 @@
 // it cannot find a chat by a GUID of the form "any;-;...", and answers as the
 // first handler then does (error 1728); the tool then sends to the person
 // ("sendtoparticipant"), which goes to that person's chat on the account
-// named, or else to the person's chat of the service (an RCS send without an
-// RCS chat to the SMS one).
+// named when that chat is of the service, or else to the person's chat of
+// the service (an RCS send without an RCS chat to the SMS one).
 //
 //   sample_peer HOME [REQUESTS]   ends after REQUESTS requests, or on SIGTERM
 #include <signal.h>

@@ -42,41 +42,47 @@ inline constexpr std::string_view handlerSource =
 
 // The handler of the second try, for a chat Messages cannot find by the
 // GUID its own store gives it: it sends to the person instead, the
-// participant with the handle on the chat's own account (its id as the
-// store names it), or, when Messages has no account by that id or the store
-// names none, on the first account of the chat's service: SMS for "SMS";
-// RCS for "RCS", or SMS on a Mac without an RCS account; iMessage for any
-// other. Only the choice of account sits in try blocks, each reference forced
-// there by getting its id: the send itself stands outside them, once, so no
-// path hands the text over twice. Systems whose scripting knows no RCS
-// compile that term as a variable, which fails only on that branch, inside
-// its try. The handle, the service, the account and the text only ever
-// travel as the event's parameters, never as part of this source.
+// participant with the handle on an account of the chat's service type
+// (SMS for "SMS", RCS for "RCS", iMessage for any other): the chat's own
+// account (its id as the store names it) when Messages has it, enabled and
+// of that type; else the first enabled account of that type; for RCS, where
+// there is none, the first enabled SMS account. Only the choice of account
+// sits in try blocks, each reference forced there by reading it: the send
+// itself stands outside them, once, so no path hands the text over twice.
+// Systems whose scripting knows no RCS compile that term as a variable,
+// which fails only where it is read, inside its try, leaving the type
+// unknown and the SMS account to be chosen. The handle, the service, the
+// account and the text only ever travel as the event's parameters, never as
+// part of this source.
 inline constexpr std::string_view participantHandlerSource =
     "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
     "  tell application \"Messages\"\n"
-    "    set theAccount to missing value\n"
-    "    if theAccountId is not \"\" then\n"
+    "    set theType to iMessage\n"
+    "    if theService is \"SMS\" then set theType to SMS\n"
+    "    if theService is \"RCS\" then\n"
+    "      set theType to missing value\n"
     "      try\n"
-    "        set theAccount to account id theAccountId\n"
+    "        set theType to RCS\n"
+    "      end try\n"
+    "    end if\n"
+    "    set theAccount to missing value\n"
+    "    if theAccountId is not \"\" and theType is not missing value then\n"
+    "      try\n"
+    "        set theFound to account id theAccountId\n"
+    "        if enabled of theFound and service type of theFound is theType then "
+    "set theAccount to theFound\n"
+    "      end try\n"
+    "    end if\n"
+    "    if theAccount is missing value and theType is not missing value then\n"
+    "      try\n"
+    "        set theAccount to first account whose service type is theType and enabled is true\n"
     "        get id of theAccount\n"
     "      on error\n"
     "        set theAccount to missing value\n"
     "      end try\n"
     "    end if\n"
-    "    if theAccount is missing value then\n"
-    "      if theService is \"SMS\" then\n"
-    "        set theAccount to first account whose service type is SMS\n"
-    "      else if theService is \"RCS\" then\n"
-    "        try\n"
-    "          set theAccount to first account whose service type is RCS\n"
-    "          get id of theAccount\n"
-    "        on error\n"
-    "          set theAccount to first account whose service type is SMS\n"
-    "        end try\n"
-    "      else\n"
-    "        set theAccount to first account whose service type is iMessage\n"
-    "      end if\n"
+    "    if theAccount is missing value and theService is \"RCS\" then\n"
+    "      set theAccount to first account whose service type is SMS and enabled is true\n"
     "    end if\n"
     "    send theWords to participant theHandle of theAccount\n"
     "  end tell\n"

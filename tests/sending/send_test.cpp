@@ -193,6 +193,90 @@ TEST(SendEventTest, OnlyTheChatsLookupRaisesTheNumberOfTheSecondTry) {
   EXPECT_EQ(lines[send].text, "send theWords to theTarget");
 }
 
+// The text of a line without its quoted texts: the terms it names.
+std::string termsOf(const std::string& text) {
+  std::string terms;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c != '"') terms += c;
+  }
+  return terms;
+}
+
+bool names(const std::string& text, const std::string& term) {
+  const std::string terms = " " + termsOf(text) + " ";
+  return terms.find(" " + term + " ") != std::string::npos;
+}
+
+// A reference looked up in a try block must fail there, not later, where its
+// failure is no longer caught: each is forced in the same block's body, by
+// reading it, before the block ends.
+TEST(SendEventTest, EachLookUpInATryIsForcedThere) {
+  for (std::string_view source : {handlerSource, participantHandlerSource}) {
+    SCOPED_TRACE(source);
+    const std::vector<Line> lines = linesOf(source);
+    int lookUps = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const Line& line = lines[i];
+      const bool looksUp = line.text.find(" to chat id ") != std::string::npos ||
+                           line.text.find(" to account id ") != std::string::npos ||
+                           line.text.find(" to first account ") != std::string::npos;
+      if (!looksUp || line.depth == 0) continue;
+      ++lookUps;
+      EXPECT_FALSE(line.inErrorHandler) << line.text;
+      const std::string variable = line.text.substr(4, line.text.find(" to ") - 4);  // "set V to"
+      bool forced = false;
+      for (std::size_t j = i + 1; j < lines.size() && lines[j].tryBlock == line.tryBlock; ++j) {
+        if (!lines[j].inErrorHandler && names(lines[j].text, "of " + variable)) forced = true;
+      }
+      EXPECT_TRUE(forced) << line.text;
+    }
+    EXPECT_GT(lookUps, 0);
+  }
+}
+
+// The second handler uses no account that is disabled or of another service
+// type than the chat's: every account it may choose is asked for, or checked,
+// as enabled and of the chat's type (theType), but the SMS account an RCS
+// chat falls back to.
+TEST(SendEventTest, TheSecondHandlerChoosesOnlyEnabledAccountsOfTheService) {
+  int chosen = 0;
+  for (const Line& line : linesOf(participantHandlerSource)) {
+    if (line.text.find("set theAccount to ") == std::string::npos ||
+        line.text.ends_with("set theAccount to missing value")) {
+      continue;
+    }
+    ++chosen;
+    SCOPED_TRACE(line.text);
+    if (line.text.ends_with("set theAccount to theFound")) {
+      EXPECT_NE(line.text.find("if enabled of theFound and service type of theFound is theType "),
+                std::string::npos);
+    } else {
+      EXPECT_TRUE(line.text.ends_with(" and enabled is true"));
+      EXPECT_TRUE(line.text.find("whose service type is theType ") != std::string::npos ||
+                  line.text.find("whose service type is SMS ") != std::string::npos);
+    }
+  }
+  EXPECT_EQ(chosen, 3);
+}
+
+// On a system whose Messages knows no RCS the term compiles as a variable
+// that fails where it is read: only inside a try block's body, where that
+// failure is caught.
+TEST(SendEventTest, TheRcsTermStandsOnlyInATry) {
+  int named = 0;
+  for (std::string_view source : {handlerSource, participantHandlerSource}) {
+    for (const Line& line : linesOf(source)) {
+      if (!names(line.text, "RCS")) continue;
+      ++named;
+      EXPECT_GT(line.depth, 0) << line.text;
+      EXPECT_FALSE(line.inErrorHandler) << line.text;
+    }
+  }
+  EXPECT_EQ(named, 1);
+}
+
 // The store's own names, exactly; without one, the GUID's first field.
 TEST(SendEventTest, TheChatsServiceFromTheStore) {
   struct Case {

@@ -50,28 +50,31 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
                                                          const std::string& account) {
   if (!db_) return std::nullopt;
   // The newest one-to-one chat with the handle that also meets the
-  // condition, which may name one value (:value).
-  const auto newest = [&](std::string_view condition,
-                          std::optional<std::string> value = std::nullopt) {
+  // condition, which may name the service (:service) and the account
+  // (:account).
+  const auto newest = [&](const std::string& condition) {
     Statement statement =
         db_->prepare("SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = :handle AND " +
-                     std::string(condition) + " ORDER BY ROWID DESC LIMIT 1");
+                     condition + " ORDER BY ROWID DESC LIMIT 1");
     statement.bind(":handle", handle);
-    if (value) statement.bind(":value", *value);
+    if (condition.find(":service") != std::string::npos) statement.bind(":service", *service);
+    if (condition.find(":account") != std::string::npos) statement.bind(":account", account);
     return firstId(std::move(statement));
   };
   try {
     if (!service) return newest("1");
-    // As Messages chooses: the chat's account when it has one by that id;
-    // else the service's, RCS falling back to SMS, any other to iMessage.
+    // As the second handler chooses: the chat's account when there is one by
+    // that id on the chat's service, else the service's, RCS falling back to
+    // SMS; any other name is iMessage, a chat on neither.
+    const bool named = *service == "SMS" || *service == "RCS";
+    const std::string onService =
+        named ? "service_name IS :service"
+              : "service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'";
     if (!account.empty()) {
-      if (auto chat = newest("account_id IS :value", account)) return chat;
+      if (auto chat = newest("account_id IS :account AND " + onService)) return chat;
     }
-    if (*service == "SMS" || *service == "RCS") {
-      if (auto chat = newest("service_name IS :value", *service)) return chat;
-      return *service == "RCS" ? newest("service_name IS 'SMS'") : std::nullopt;
-    }
-    return newest("service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'");
+    if (auto chat = newest(onService)) return chat;
+    return *service == "RCS" ? newest("service_name IS 'SMS'") : std::nullopt;
   } catch (const DatabaseError& error) {
     error_ = error.what();
     return std::nullopt;
