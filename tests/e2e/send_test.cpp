@@ -158,8 +158,8 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsAccount) {
 // runs sit their waits out side by side; one that is never settled watches
 // the whole window, about 6 s.
 TEST(SendTest, TheReplyWaitsUntilMessagesHasSentTheMessageOrFailed) {
-  using testing::Settling;
   using std::chrono::milliseconds;
+  using testing::Settling;
   struct Case {
     const char* name;
     Settling settles;
@@ -190,8 +190,8 @@ TEST(SendTest, TheReplyWaitsUntilMessagesHasSentTheMessageOrFailed) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     expectReply(runs[i], cases[i].reply);
-    EXPECT_EQ(homes[i]->sent(), (std::vector<std::pair<std::string, std::string>>{
-                                    {personChat, "hello"}}));
+    EXPECT_EQ(homes[i]->sent(),
+              (std::vector<std::pair<std::string, std::string>>{{personChat, "hello"}}));
     EXPECT_GE(runs[i].took, cases[i].atLeast);
     EXPECT_LT(runs[i].took, cases[i].below);
   }

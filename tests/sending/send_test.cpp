@@ -300,8 +300,7 @@ TEST(SendEventTest, TheChatsServiceFromTheStore) {
       {std::nullopt, "", Service::iMessage},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(chatService(c.name, c.guid), c.service)
-        << c.name.value_or("(none)") << " " << c.guid;
+    EXPECT_EQ(chatService(c.name, c.guid), c.service) << c.name.value_or("(none)") << " " << c.guid;
   }
 }
 

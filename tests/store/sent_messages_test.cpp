@@ -47,7 +47,9 @@ const std::string personChat = "iMessage;-;+15551234567";
 // made by hand may lack them; Messages' own have both.
 std::string withoutError() { return schemaWith(" error INTEGER DEFAULT 0,", ""); }
 std::string withoutIsSent() { return schemaWith(",\n  is_sent INTEGER DEFAULT 0", ""); }
-std::string withoutEither() { return schemaWith(",\n  is_sent INTEGER DEFAULT 0", "", withoutError()); }
+std::string withoutEither() {
+  return schemaWith(",\n  is_sent INTEGER DEFAULT 0", "", withoutError());
+}
 
 enum class From { them, me };
 
@@ -60,7 +62,8 @@ MessageSpec said(const std::string& text, std::int64_t date, From from = From::t
 // Messages writes it, and read as the tool reads it.
 class SentStore {
  public:
-  explicit SentStore(std::string_view schema = testing::storeSchema) : fixture_(dir_ / "chat.db", "") {
+  explicit SentStore(std::string_view schema = testing::storeSchema)
+      : fixture_(dir_ / "chat.db", "") {
     // Nothing here outlives the test: the writes need not reach the disk.
     fixture_.exec("PRAGMA synchronous = OFF");
     fixture_.exec(schema);

@@ -42,8 +42,8 @@ void MessagesPeer::settle(std::int64_t message) {
   if (role_.settles == Settling::never) return;
   const auto mark = [store = store_, settles = role_.settles, message] {
     SendRecorder recorder(store);
-    const bool marked = settles == Settling::sent ? recorder.markSent(message)
-                                                  : recorder.markFailed(message);
+    const bool marked =
+        settles == Settling::sent ? recorder.markSent(message) : recorder.markFailed(message);
     if (!marked) ADD_FAILURE() << "the peer could not settle the send: " << recorder.error();
   };
   if (role_.settlesAfter <= std::chrono::milliseconds::zero()) return mark();

@@ -67,9 +67,8 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
     // that id on the chat's service, else the service's, RCS falling back to
     // SMS; any other name is iMessage, a chat on neither.
     const bool named = *service == "SMS" || *service == "RCS";
-    const std::string onService =
-        named ? "service_name IS :service"
-              : "service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'";
+    const std::string onService = named ? "service_name IS :service"
+                                        : "service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'";
     if (!account.empty()) {
       if (auto chat = newest("account_id IS :account AND " + onService)) return chat;
     }
