@@ -63,11 +63,7 @@ MessageSpec said(const std::string& text, std::int64_t date, From from = From::t
 class SentStore {
  public:
   explicit SentStore(std::string_view schema = testing::storeSchema)
-      : fixture_(dir_ / "chat.db", "") {
-    // Nothing here outlives the test: the writes need not reach the disk.
-    fixture_.exec("PRAGMA synchronous = OFF");
-    fixture_.exec(schema);
-  }
+      : fixture_(dir_ / "chat.db", schema) {}
 
   std::int64_t chat(const std::string& guid, const std::string& identifier = person,
                     std::int64_t style = 45) {
