@@ -83,6 +83,12 @@ class SentStore {
     if (!columns.empty()) set(message, columns);
     return message;
   }
+  // Two such messages of the chat, one marked sent and one marked failed:
+  // whichever counted would be seen.
+  void sentAndFailed(std::int64_t chat, const MessageSpec& said = {.date = 900, .fromMe = 1}) {
+    set(message(chat, said), "is_sent = 1");
+    set(message(chat, said), "error = 22");
+  }
   void exec(std::string_view sql) { fixture_.exec(sql); }
 
   // The tool's connection, opened as the tool opens it on first use.
@@ -285,10 +291,7 @@ TEST(SentMessagesTest, TheOutcomeIsWhatMessagesRecordedOfTheSentMessage) {
        [](SentStore& s, const Chats& c) { s.sent(c.other, "error = 22"); }, Outcome::failed},
       // Only an outgoing ordinary message of a one-to-one chat with the handle counts.
       {"incoming",
-       [](SentStore& s, const Chats& c) {
-         s.set(s.message(c.person, said("hello", 900)), "is_sent = 1");
-         s.set(s.message(c.person, said("hello", 900)), "error = 22");
-       },
+       [](SentStore& s, const Chats& c) { s.sentAndFailed(c.person, said("hello", 900)); },
        Outcome::notYetKnown},
       {"a reaction",
        [](SentStore& s, const Chats& c) {
@@ -305,16 +308,8 @@ TEST(SentMessagesTest, TheOutcomeIsWhatMessagesRecordedOfTheSentMessage) {
        },
        Outcome::notYetKnown},
       {"a group with the same identifier",
-       [](SentStore& s, const Chats& c) {
-         s.sent(c.group, "is_sent = 1");
-         s.sent(c.group, "error = 22");
-       },
-       Outcome::notYetKnown},
-      {"another person",
-       [](SentStore& s, const Chats& c) {
-         s.sent(c.elsewhere, "is_sent = 1");
-         s.sent(c.elsewhere, "error = 22");
-       },
+       [](SentStore& s, const Chats& c) { s.sentAndFailed(c.group); }, Outcome::notYetKnown},
+      {"another person", [](SentStore& s, const Chats& c) { s.sentAndFailed(c.elsewhere); },
        Outcome::notYetKnown},
       // Rows up to the key were there before the send.
       {"settled before the key",
