@@ -77,7 +77,7 @@ TEST(ScriptRunnerTest, TheAnswerIsReadAsTheErrorDictionary) {
     const char* name;
     std::optional<std::string> answer;  // nothing: the peer hangs up without answering
     bool failed;
-    std::optional<std::int64_t> number;  // when failed
+    std::optional<std::int64_t> number = std::nullopt;  // when failed
   };
   const std::vector<Case> cases = {
       {"no error key", R"({})", false},
