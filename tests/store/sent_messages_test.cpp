@@ -295,16 +295,12 @@ TEST(SentMessagesTest, TheOutcomeIsWhatMessagesRecordedOfTheSentMessage) {
        Outcome::notYetKnown},
       {"a reaction",
        [](SentStore& s, const Chats& c) {
-         MessageSpec reaction = said("Liked \u201Chi\u201D", 900, From::me);
-         reaction.associatedType = 2000;
-         s.set(s.message(c.person, reaction), "is_sent = 1");
+         s.sentAndFailed(c.person, {.date = 900, .fromMe = 1, .associatedType = 2000});
        },
        Outcome::notYetKnown},
       {"a renamed item",
        [](SentStore& s, const Chats& c) {
-         MessageSpec renamed = said("hello", 900, From::me);
-         renamed.itemType = 2;
-         s.set(s.message(c.person, renamed), "error = 22");
+         s.sentAndFailed(c.person, {.date = 900, .fromMe = 1, .itemType = 2});
        },
        Outcome::notYetKnown},
       {"a group with the same identifier",
