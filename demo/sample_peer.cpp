@@ -1,12 +1,13 @@
 // A development aid for the demo, not part of the tool: plays the Messages app
 // for msgbridge off macOS. It serves the automation socket under a home
 // folder, allows automation, and answers a send event the way Messages would:
-// it records the outgoing message in the home's store, so that the tool can
-// confirm it. Like current Messages, it cannot find a chat by a GUID of the
-// form "any;-;..." and answers -1728; the tool then sends to the person
+// it records the outgoing message in the home's store, still being sent,
+// then marks it sent, so that the tool can confirm it. Like current Messages,
+// it cannot find a chat by a GUID of the form "any;-;...", and answers as the
+// first handler then does (error 1728); the tool then sends to the person
 // ("sendtoparticipant"), which goes to that person's chat on the account
-// named, or else to the person's chat of the service (an RCS send without an
-// RCS chat to the SMS one).
+// named when that chat is of the service, or else to the person's chat of
+// the service (an RCS send without an RCS chat to the SMS one).
 //
 //   sample_peer HOME [REQUESTS]   ends after REQUESTS requests, or on SIGTERM
 #include <signal.h>
@@ -65,9 +66,13 @@ json answerTo(const json& request, const std::string& store) {
   const std::optional<std::int64_t> chat = chatOf(recorder, *call);
   std::optional<int> failed;
   if (!chat) {
-    failed = -1728;  // no such chat
-  } else if (!recorder.record(*chat, call->parameters.back())) {
-    failed = -1708;
+    // The first handler's own number for a chat Messages cannot find by its
+    // GUID (sending/send.h); the second's is Messages' own, no such object.
+    failed = call->handler == "sendtext" ? 1728 : -1728;
+  } else {
+    // As Messages: the message at once, still being sent, then marked sent.
+    const std::optional<std::int64_t> message = recorder.record(*chat, call->parameters.back());
+    if (!message || !recorder.markSent(*message)) failed = -1708;
   }
   if (failed) std::printf("sample peer: error %d\n", *failed);
   std::fflush(stdout);

@@ -4,20 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
-#include "app/stop.h"
+#include "support/in_process.h"
 #include "support/temp_dir.h"
 
 namespace msgbridge::fuzzing {
 namespace {
-
-// Thrown in place of ending the process; the job's stack unwinds, so its
-// store connection closes as it would in no other way.
-struct Ended {
-  int status;
-};
-
-[[noreturn]] void throwEnding(int status) { throw Ended{status}; }
 
 // Standard output, sent to a file once so that each reply can be read back.
 int capturedOutput() {
@@ -26,7 +19,6 @@ int capturedOutput() {
     int opened = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (opened < 0 || ::dup2(opened, STDOUT_FILENO) < 0) std::abort();
     ::close(opened);
-    replaceEnding(throwEnding);
     return STDOUT_FILENO;
   }();
   return fd;
@@ -60,12 +52,9 @@ const std::filesystem::path& scratch() {
 
 JobRun runJob(void (*job)(const Request&), const Request& in) {
   const int out = capturedOutput();
-  try {
-    job(in);
-  } catch (const Ended& ended) {
-    return {ended.status, takeOutput(out)};
-  }
-  std::abort();  // a job that returns broke its contract
+  const std::optional<int> status = testing::runEndingJob([&] { job(in); });
+  if (!status) std::abort();  // a job that returns broke its contract
+  return {*status, takeOutput(out)};
 }
 
 void useHome(const std::filesystem::path& home) {

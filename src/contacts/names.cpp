@@ -1,6 +1,7 @@
 #include "contacts/names.h"
 
-#include "platform/semaphore.h"
+#include <memory>
+#include <semaphore>
 
 namespace msgbridge {
 
@@ -13,12 +14,12 @@ Names::Names(Asking ask, platform::ContactsService& contacts, std::chrono::milli
     // The completion may run on another thread after the wait has given up,
     // even after this object is gone, so it shares the semaphore's ownership
     // and touches nothing else.
-    auto answered = std::make_shared<platform::Semaphore>();
+    auto answered = std::make_shared<std::binary_semaphore>(0);
     // A temporary connection, gone once the request is made; the one kept
     // is made afresh when access is authorised.
     contacts_.connect()->requestAccess([answered] { answered->release(); });
     // Timing out is no failure: the status read below decides either way.
-    (void)answered->tryAcquireFor(wait);
+    (void)answered->try_acquire_for(wait);
     status = contacts_.authorizationStatus();
   }
   if (status == authorization::authorized) store_ = contacts_.connect();

@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::size_t longestText = 2000;  // characters, after trimming
 
-// Messages records a sent message within moments; past about 6 s the reply
-// goes out unconfirmed rather than keep the host waiting.
+// Messages writes the outgoing row at once and marks it sent or failed
+// within moments, mostly; past about 6 s the reply goes out unconfirmed
+// rather than keep the host waiting.
 constexpr int confirmationAttempts = 20;
 constexpr std::chrono::milliseconds attemptPause{300};
 
@@ -38,12 +39,20 @@ Outgoing checkedRequest(const Request& in) {
   return {std::move(person), std::string(words)};
 }
 
-// Watches the store for the sent message. A statement that fails (the store
-// locked past its time-out, say) only means this attempt saw nothing.
-bool confirmed(const SentMessages& store, const std::string& handle, std::int64_t since) {
+// Watches the store for the sent message until Messages has recorded it as
+// sent or failed. A statement that fails (the store locked past its
+// time-out, say) only means this attempt saw nothing.
+bool confirmed(const SentMessages& sent, const std::string& handle, std::int64_t since) {
   for (int attempt = 0; attempt < confirmationAttempts; ++attempt) {
     std::this_thread::sleep_for(attemptPause);
-    if (store.recordedSince(handle, since)) return true;
+    switch (sent.outcomeSince(handle, since)) {
+      case SentMessages::Outcome::sent:
+        return true;
+      case SentMessages::Outcome::failed:
+        return false;
+      case SentMessages::Outcome::notYetKnown:
+        break;
+    }
   }
   return false;
 }
@@ -53,19 +62,18 @@ bool confirmed(const SentMessages& store, const std::string& handle, std::int64_
 void sendJob(const Request& in) {
   const Outgoing outgoing = checkedRequest(in);
   const Texts texts = Texts::ready();
-  const SentMessages store(texts);
-  const std::optional<std::string> chat = store.chatToSendInto(outgoing.handle);
+  const SentMessages sent(texts);
+  const std::optional<std::string> chat = sent.chatToSendInto(outgoing.handle);
   if (!chat) stop(Stop::noThread);
   // Taken before the hand-over, so that the sent message is newer than it.
-  const std::int64_t before = store.newestKey();
+  const std::int64_t before = sent.newestKey();
   // Read before the hand-over too, so that sending never comes back to the store.
-  const SentMessages::ChatAccount account = store.chatAccount(*chat);
-  send(outgoing.words,
-       Recipient{.chat = *chat,
-                 .handle = outgoing.handle,
-                 .service = chatService(account.service ? &*account.service : nullptr, *chat),
-                 .account = account.account.value_or("")});
-  answer(Reply{{"sent", true}, {"confirmed", confirmed(store, outgoing.handle, before)}});
+  const SentMessages::ChatAccount account = sent.chatAccount(*chat);
+  send(outgoing.words, Recipient{.chat = *chat,
+                                 .handle = outgoing.handle,
+                                 .service = chatService(account.serviceName, *chat),
+                                 .account = account.accountId.value_or("")});
+  answer(Reply{{"sent", true}, {"confirmed", confirmed(sent, outgoing.handle, before)}});
 }
 
 }  // namespace msgbridge

@@ -11,9 +11,21 @@ namespace {
 
 // Messages' error number for "not permitted to send Apple Events".
 constexpr std::int64_t automationRefused = -1743;
-// The error number for a reference to nothing (errAENoSuchObject): Messages
-// has no chat with that id, and the handler stopped before sending.
-constexpr std::int64_t noSuchObject = -1728;
+
+// Each service by the name the store gives it (chat.service_name), which is
+// also the name the second handler compares.
+constexpr std::pair<Service, std::string_view> serviceNames[] = {
+    {Service::iMessage, "iMessage"},
+    {Service::sms, "SMS"},
+    {Service::rcs, "RCS"},
+};
+
+std::string_view nameOf(Service service) {
+  for (const auto& [named, name] : serviceNames) {
+    if (named == service) return name;
+  }
+  return "iMessage";
+}
 
 // The event asks the system to choose its return ID and joins no transaction.
 constexpr std::int16_t anyReturnID = -1;
@@ -41,25 +53,22 @@ AppleEvent sendEvent(std::string_view words, std::string_view toChat) {
   return handlerCall("sendtext", {std::string(toChat), std::string(words)});
 }
 
-Service chatService(const std::string* serviceName, std::string_view chatGuid) {
-  // The store's own names, exactly as Messages writes them.
-  const auto named = [](std::string_view name) {
-    if (name == "SMS") return Service::sms;
-    if (name == "RCS") return Service::rcs;
-    return Service::iMessage;
-  };
-  if (serviceName != nullptr) return named(*serviceName);
+Service chatService(const std::optional<std::string>& serviceName, std::string_view chatGuid) {
   // Without a name, the GUID's first field still tells the service a chat
   // was made on; current Messages' "any" names none.
-  return named(chatGuid.substr(0, chatGuid.find(';')));
+  const std::string_view name =
+      serviceName ? std::string_view(*serviceName) : chatGuid.substr(0, chatGuid.find(';'));
+  for (const auto& [service, named] : serviceNames) {
+    if (name == named) return service;
+  }
+  return Service::iMessage;
 }
 
 AppleEvent participantEvent(std::string_view words, std::string_view handle, Service service,
                             std::string_view account) {
-  const char* name = service == Service::sms ? "SMS" : service == Service::rcs ? "RCS" : "iMessage";
   // As "sendtoparticipant(theHandle, theService, theAccountId, theWords)" takes them.
-  return handlerCall("sendtoparticipant",
-                     {std::string(handle), name, std::string(account), std::string(words)});
+  return handlerCall("sendtoparticipant", {std::string(handle), std::string(nameOf(service)),
+                                           std::string(account), std::string(words)});
 }
 
 std::optional<Stop> sendFailure(const std::optional<platform::ScriptError>& error) {
@@ -74,8 +83,9 @@ void send(std::string_view words, const Recipient& to) {
   std::optional<platform::ScriptError> error =
       platform::runScriptEvent(handlerSource, sendEvent(words, to.chat));
   // Current Messages does not always find a chat by the GUID its own store
-  // holds. Nothing was sent then, so one more try cannot send twice.
-  if (error && error->number == noSuchObject) {
+  // holds. The handler raises chatNotFound only from the chat's lookup,
+  // before its send: nothing was sent, so one more try cannot send twice.
+  if (error && error->number == chatNotFound) {
     error = platform::runScriptEvent(participantHandlerSource,
                                      participantEvent(words, to.handle, to.service, to.account));
   }

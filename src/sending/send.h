@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,52 +11,78 @@
 
 namespace msgbridge {
 
+// The error number the first handler raises when Messages has no chat with
+// that id (its lookup failed with errAENoSuchObject, -1728). It is the
+// project's own: 1728 lies in the range Apple leaves to scripts (1000 to
+// 9999), which neither Messages nor the system raises, and mirrors -1728 for
+// the reader.
+inline constexpr std::int64_t chatNotFound = 1728;
+
 // The handler the event calls: it asks Messages to send the text to the
-// chat. The chat and the text only ever travel as the event's parameters,
-// never as part of this source.
+// chat. The chat is looked up first, in a statement of its own, forced by
+// getting its id, so that a chat Messages cannot find fails there, before
+// anything is sent, under chatNotFound; every other error of the lookup
+// (-1743 above all: automation refused) passes through as it came. The send
+// stands outside the try, so that whatever it raises, -1728 included, is
+// never taken for the lookup's. The chat and the text only ever travel as
+// the event's parameters, never as part of this source.
 inline constexpr std::string_view handlerSource =
     "on sendtext(theChat, theWords)\n"
-    "  tell application \"Messages\" to send theWords to chat id theChat\n"
+    "  tell application \"Messages\"\n"
+    "    try\n"
+    "      set theTarget to chat id theChat\n"
+    "      get id of theTarget\n"
+    "    on error theMessage number theNumber\n"
+    "      if theNumber is -1728 then error \"No chat with that id.\" number 1728\n"
+    "      error theMessage number theNumber\n"
+    "    end try\n"
+    "    send theWords to theTarget\n"
+    "  end tell\n"
     "end sendtext";
-static_assert(handlerSource.size() == 109);
 
 // The handler of the second try, for a chat Messages cannot find by the
 // GUID its own store gives it: it sends to the person instead, the
-// participant with the handle on the chat's own account (its id as the
-// store names it), or, when Messages has no account by that id or the store
-// names none, on the first account of the chat's service: SMS for "SMS";
-// RCS for "RCS", or SMS on a Mac without an RCS account; iMessage for any
-// other. Only the choice of account sits in try blocks, each reference forced
-// there by getting its id: the send itself stands outside them, once, so no
-// path hands the text over twice. Systems whose scripting knows no RCS
-// compile that term as a variable, which fails only on that branch, inside
-// its try. The handle, the service, the account and the text only ever
-// travel as the event's parameters, never as part of this source.
+// participant with the handle on an account of the chat's service type
+// (SMS for "SMS", RCS for "RCS", iMessage for any other): the chat's own
+// account (its id as the store names it) when Messages has it, enabled and
+// of that type; else the first enabled account of that type; for RCS, where
+// there is none, the first enabled SMS account. Only the choice of account
+// sits in try blocks, each reference forced there by reading it: the send
+// itself stands outside them, once, so no path hands the text over twice.
+// Systems whose scripting knows no RCS compile that term as a variable,
+// which fails only where it is read, inside its try, leaving the type
+// unknown and the SMS account to be chosen. The handle, the service, the
+// account and the text only ever travel as the event's parameters, never as
+// part of this source.
 inline constexpr std::string_view participantHandlerSource =
     "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
     "  tell application \"Messages\"\n"
-    "    set theAccount to missing value\n"
-    "    if theAccountId is not \"\" then\n"
+    "    set theType to iMessage\n"
+    "    if theService is \"SMS\" then set theType to SMS\n"
+    "    if theService is \"RCS\" then\n"
+    "      set theType to missing value\n"
     "      try\n"
-    "        set theAccount to account id theAccountId\n"
+    "        set theType to RCS\n"
+    "      end try\n"
+    "    end if\n"
+    "    set theAccount to missing value\n"
+    "    if theAccountId is not \"\" and theType is not missing value then\n"
+    "      try\n"
+    "        set theFound to account id theAccountId\n"
+    "        if enabled of theFound and service type of theFound is theType then "
+    "set theAccount to theFound\n"
+    "      end try\n"
+    "    end if\n"
+    "    if theAccount is missing value and theType is not missing value then\n"
+    "      try\n"
+    "        set theAccount to first account whose service type is theType and enabled is true\n"
     "        get id of theAccount\n"
     "      on error\n"
     "        set theAccount to missing value\n"
     "      end try\n"
     "    end if\n"
-    "    if theAccount is missing value then\n"
-    "      if theService is \"SMS\" then\n"
-    "        set theAccount to first account whose service type is SMS\n"
-    "      else if theService is \"RCS\" then\n"
-    "        try\n"
-    "          set theAccount to first account whose service type is RCS\n"
-    "          get id of theAccount\n"
-    "        on error\n"
-    "          set theAccount to first account whose service type is SMS\n"
-    "        end try\n"
-    "      else\n"
-    "        set theAccount to first account whose service type is iMessage\n"
-    "      end if\n"
+    "    if theAccount is missing value and theService is \"RCS\" then\n"
+    "      set theAccount to first account whose service type is SMS and enabled is true\n"
     "    end if\n"
     "    send theWords to participant theHandle of theAccount\n"
     "  end tell\n"
@@ -67,7 +94,7 @@ enum class Service { iMessage, sms, rcs };
 // The chat's service: by the service_name the store gives it ("SMS", "RCS";
 // any other name is iMessage), or, when the store gives no name, by the
 // service its GUID starts with ("SMS;", "RCS;"); iMessage when neither says.
-Service chatService(const std::string* serviceName, std::string_view chatGuid);
+Service chatService(const std::optional<std::string>& serviceName, std::string_view chatGuid);
 
 // The event that calls the handler "sendtext" with the chat's GUID and the
 // text, in that order.
@@ -94,9 +121,9 @@ struct Recipient {
   std::string_view account;  // the chat's account id; empty when the store names none
 };
 
-// Hands the text to Messages for the chat. When Messages answers that it has
-// no chat with that GUID (error -1728; nothing was sent), hands it once more,
-// to the person. Returns once Messages has accepted it; ends the run with
+// Hands the text to Messages for the chat. When the first handler answers
+// that Messages has no chat with that GUID (chatNotFound; nothing was sent),
+// hands it once more, to the person. Returns once Messages has accepted it; ends the run with
 // messagesRefused or sendFailed when the last try failed.
 void send(std::string_view words, const Recipient& to);
 

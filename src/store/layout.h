@@ -26,7 +26,8 @@ inline constexpr std::string_view chatMessageJoin[] = {"chat_id", "message_id", 
 // further column needs it added here, unless the job copes without it:
 // send's look-ups of chat.service_name and chat.account_id, used only by the
 // second way of sending, read a failure as a name the store does not give,
-// and its confirmation names message.error only where the store has it.
+// and its confirmation names message.error and message.is_sent only where
+// the store has them.
 inline constexpr std::array<TableColumns, 3> knownColumns{{
     {"message", layout::message},
     {"chat", layout::chat},

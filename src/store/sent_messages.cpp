@@ -14,18 +14,44 @@ constexpr std::string_view newestKeySql = "SELECT MAX(ROWID) FROM message";
 constexpr std::string_view serviceSql = "SELECT service_name FROM chat WHERE guid = ?1 LIMIT 1";
 constexpr std::string_view accountSql = "SELECT account_id FROM chat WHERE guid = ?1 LIMIT 1";
 
-constexpr std::string_view errorColumnSql =
-    "SELECT 1 FROM pragma_table_info('message') WHERE name = 'error'";
+constexpr std::string_view outcomeColumnsSql =
+    "SELECT name FROM pragma_table_info('message') WHERE name IN ('error', 'is_sent')";
 
-// Messages records a send it cannot deliver at once, with a non-zero error
-// (22, or 4 for carrier texts): that row confirms nothing. A store without
-// the column (one made by hand; Messages' own all have it) records no failed
-// send to leave out, and is not refused by the layout test for a column only
-// this statement names. A failing look-up reads as a store that records
-// failures, so that a failed send is never taken for a confirmed one.
-bool recordsFailures(const Texts& texts) {
-  std::optional<Rows> rows = texts.rows(errorColumnSql);
-  return !rows || !rows->empty();
+// The columns that tell a send's outcome, each where the store has it. A
+// store without them (one made by hand; Messages' own all have both) is not
+// refused by the layout test for columns only the outcome names: without
+// message.error it records no failed send to tell apart, without
+// message.is_sent no send still under way. A failing look-up reads as a
+// store that has both, so that a failed or unfinished send is never taken
+// for a sent one.
+struct OutcomeColumns {
+  bool error = true;
+  bool isSent = true;
+};
+
+OutcomeColumns outcomeColumns(const Texts& texts) {
+  const std::optional<Rows> rows = texts.rows(outcomeColumnsSql);
+  if (!rows) return {};
+  OutcomeColumns has{.error = false, .isSent = false};
+  for (const Row& row : *rows) {
+    const std::string* name = column<std::string>(row, 0);
+    if (name == nullptr) continue;
+    if (*name == "error") has.error = true;
+    if (*name == "is_sent") has.isSent = true;
+  }
+  return has;
+}
+
+// The outcome statement's select list: whether the row failed, whether it
+// was sent, each 1 or 0 (NULL for an is_sent that is NULL).
+std::string outcomeColumnsOf(const OutcomeColumns& has) {
+  return std::string(has.error ? "IFNULL(m.error, 0) <> 0" : "0") + ", " +
+         (has.isSent ? "m.is_sent = 1" : "1");
+}
+
+bool isOne(const Row& row, std::size_t index) {
+  const std::int64_t* value = column<std::int64_t>(row, index);
+  return value != nullptr && *value == 1;
 }
 
 std::optional<std::string> textOf(const std::optional<Rows>& rows) {
@@ -45,10 +71,11 @@ SentMessages::SentMessages(const Texts& texts)
           "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "WHERE " + filter::chatOfHandle + "\n"
           "GROUP BY c.ROWID ORDER BY MAX(j.message_date) DESC LIMIT 1"),
-      confirmation_(
-          "SELECT m.ROWID " + threadFilter + " AND m.is_from_me = 1" +
-          (recordsFailures(texts) ? " AND IFNULL(m.error, 0) = 0" : "") +
-          " AND m.ROWID > ?2 LIMIT 1") {}
+      // A failed row first, then a sent one.
+      outcome_(
+          "SELECT " + outcomeColumnsOf(outcomeColumns(texts)) + " " + threadFilter +
+          " AND m.is_from_me = 1 AND m.ROWID > ?2\n"
+          "ORDER BY 1 DESC, 2 DESC LIMIT 1") {}
 // clang-format on
 
 std::optional<std::string> SentMessages::chatToSendInto(const std::string& handle) const {
@@ -65,9 +92,13 @@ SentMessages::ChatAccount SentMessages::chatAccount(const std::string& guid) con
   return {textOf(texts_.rows(serviceSql, {guid})), textOf(texts_.rows(accountSql, {guid}))};
 }
 
-bool SentMessages::recordedSince(const std::string& handle, std::int64_t key) const {
-  const std::optional<Rows> rows = texts_.rows(confirmation_, {handle, key});
-  return rows && !rows->empty();
+SentMessages::Outcome SentMessages::outcomeSince(const std::string& handle,
+                                                 std::int64_t key) const {
+  const std::optional<Rows> rows = texts_.rows(outcome_, {handle, key});
+  if (!rows || rows->empty()) return Outcome::notYetKnown;
+  if (isOne(rows->front(), 0)) return Outcome::failed;
+  if (isOne(rows->front(), 1)) return Outcome::sent;
+  return Outcome::notYetKnown;
 }
 
 }  // namespace msgbridge

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "support/messages_peer.h"
 #include "support/repeated.h"
 #include "support/run_tool.h"
+#include "support/schema_edit.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
@@ -50,31 +50,17 @@ using testing::HandlerCall;
 
 enum class Peer { present, absent };
 
-class MessagesHome;
-
-// What the peer writes in the store in place of the message sent, given the
-// chat the send went to and the text.
-using OnSend = std::function<void(MessagesHome&, std::int64_t chat, const std::string& text)>;
-
 struct HomeSetup {
   testing::MessagesRole role;
   Peer peer = Peer::present;
-  OnSend onSend;  // unset: the peer records the message sent
 };
 
 // A home folder with a Messages store and a peer playing Messages: asked to
 // send, it gives its answer and, when that says sent, records the outgoing
-// message in the chat the text went to, as Messages does, or does what the
-// setup's onSend says.
+// message in the chat the text went to as Messages does, as its role says.
 class MessagesHome {
  public:
   explicit MessagesHome(HomeSetup setup = {}) {
-    if (setup.onSend) {
-      setup.role.onSend = [this, onSend = std::move(setup.onSend)](std::int64_t chat,
-                                                                   const HandlerCall& send) {
-        onSend(*this, chat, send.parameters.back());
-      };
-    }
     if (setup.peer == Peer::present) peer_.emplace(home_.path(), std::move(setup.role));
   }
 
@@ -87,12 +73,11 @@ class MessagesHome {
   }
   std::int64_t chat(const std::string& guid, const std::string& identifier = person,
                     std::int64_t style = 45) {
-    return chats_[guid] = store().addChat(identifier, style, guid);
+    return store().addChat(identifier, style, guid);
   }
   std::int64_t message(std::int64_t chat, const MessageSpec& said) {
     return store().addMessage(chat, said);
   }
-  std::int64_t chatNamed(const std::string& guid) const { return chats_.at(guid); }
 
   ToolRun send(const json& request) { return testing::runJob("send", request.dump(), home()); }
 
@@ -109,7 +94,6 @@ class MessagesHome {
  private:
   TempDir home_;
   std::optional<StoreFixture> store_;
-  std::map<std::string, std::int64_t> chats_;  // by GUID
   std::optional<testing::MessagesPeer> peer_;  // last: it serves once everything else is in place
 };
 
@@ -137,134 +121,30 @@ TEST(SendTest, ConfirmsOnceMessagesRecordsTheMessage) {
   EXPECT_EQ(home.calls(), (std::vector<HandlerCall>{{"sendtext", {personChat, "See you at six"}}}));
 }
 
-TEST(SendTest, TheOneToOneChatWithTheLatestMessageGetsTheText) {
-  struct Case {
-    const char* name;
-    std::function<void(MessagesHome&)> make;
-    std::string chosen;
-  };
-  const std::vector<Case> cases = {
-      {"the later chat is newer",
-       [](MessagesHome& home) {
-         home.message(home.chat("a"), said("old", 100));
-         home.message(home.chat("b"), said("new", 200));
-       },
-       "b"},
-      {"the earlier chat is newer",
-       [](MessagesHome& home) {
-         home.message(home.chat("a"), said("new", 300));
-         home.message(home.chat("b"), said("old", 200));
-       },
-       "a"},
-      {"by the latest date, not the latest row",
-       [](MessagesHome& home) {
-         std::int64_t a = home.chat("a"), b = home.chat("b");
-         home.message(a, said("newest", 500));
-         home.message(b, said("middle", 300));
-         home.message(a, said("oldest", 100));
-       },
-       "a"},
-      {"a group with the same identifier is never chosen",
-       [](MessagesHome& home) {
-         home.message(home.chat("one"), said("hi", 100));
-         home.message(home.chat("group", person, 43), said("all", 900));
-       },
-       "one"},
-      {"a chat without messages is no conversation",
-       [](MessagesHome& home) {
-         home.message(home.chat("talked"), said("hi", 100));
-         home.chat("silent");
-       },
-       "talked"},
-      {"another identifier is another conversation",
-       [](MessagesHome& home) {
-         home.message(home.chat("exact"), said("hi", 100));
-         home.message(home.chat("written otherwise", "+1 (555) 123-4567"),
-                      said("hi", 900));
-       },
-       "exact"},
-  };
-  for (const Case& c : cases) {
-    MessagesHome home;
-    c.make(home);
-    auto run = home.send(request(person, "hello"));
-    expectReply(run, confirmedReply, c.name);
-    EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{c.chosen, "hello"}}))
-        << c.name;
-  }
-}
-
-// Messages may record the send in another one-to-one chat of the same
-// conversation, and the recorded text is not compared.
-TEST(SendTest, AnOutgoingMessageInAnotherChatOfTheConversationConfirms) {
-  MessagesHome home({.onSend = [](MessagesHome& home, std::int64_t, const std::string&) {
-    home.message(home.chatNamed("older"), said("not the text sent", 300, From::me));
-  }});
-  home.message(home.chat("older"), said("hi", 100));
-  home.message(home.chat("newer"), said("hi", 200));
-  auto run = home.send(request(person, "hello"));
-  expectReply(run, confirmedReply);
-  EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{"newer", "hello"}}));
-}
-
-// A chat may be linked to messages the message table no longer has: the
-// empty table's baseline is 0 and the first message confirms.
-TEST(SendTest, AnEmptyMessageTableGivesABaselineOfZero) {
-  MessagesHome home;
-  home.store().link(home.chat(personChat), 999, 100);
-  expectReply(home.send(request(person, "hello")), confirmedReply);
-}
-
 // Current Messages may not find a chat by the GUID its store holds: the
-// text then goes to the person, on the chat's account as the store names it
-// and on its service, which the handler falls back to.
+// text then goes to the person, on the chat's account and service as the
+// store names them (store/sent_messages_test and sending/send_test hold
+// every way the store may name them), or, where it names neither, on the
+// service the GUID starts with.
 TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsAccount) {
-  const std::string anyGuid = "any;-;" + person;
   const std::string account = "4C3A1F2E-0B7D-4E59-9A61-2F1D8C3B5E70";
   struct Case {
     const char* name;
-    std::string serviceName;  // SQL; empty: the store has no such column
-    std::string accountId;    // SQL; empty: the store has no such column
+    std::string guid;
+    std::string set;  // SQL of the chat's columns
     std::string service;
     std::string account;
-    std::string guid;
   };
-  // clang-format off
   const std::vector<Case> cases = {
-      {"iMessage on its account",  "'iMessage'", "'" + account + "'", "iMessage", account, anyGuid},
-      {"iMessage",                 "'iMessage'", "NULL",              "iMessage", "",      anyGuid},
-      {"SMS on its account",       "'SMS'",      "'" + account + "'", "SMS",      account, anyGuid},
-      {"SMS",                      "'SMS'",      "NULL",              "SMS",      "",      anyGuid},
-      {"RCS on its account",       "'RCS'",      "'" + account + "'", "RCS",      account, anyGuid},
-      {"RCS",                      "'RCS'",      "NULL",              "RCS",      "",      anyGuid},
-      {"another spelling",         "'sms'",      "NULL",              "iMessage", "",      anyGuid},
-      {"an empty account",         "'RCS'",      "''",                "RCS",      "",      anyGuid},
-      {"an account not text",      "'SMS'",      "X'41'",             "SMS",      "",      anyGuid},
-      {"no account column",        "'SMS'",      "",                  "SMS",      "",      anyGuid},
-      {"no service column",        "",           "'" + account + "'", "iMessage", account, anyGuid},
-      {"neither column",           "",           "",                  "iMessage", "",      anyGuid},
-      {"a service not text",       "X'534D53'",  "NULL",              "iMessage", "",      anyGuid},
-      // Without a name, the service the GUID starts with.
-      {"no name, an SMS GUID",     "NULL",       "NULL",              "SMS",      "",      "SMS;-;" + person},
-      {"no name, an RCS GUID",     "NULL",       "NULL",              "RCS",      "",      "RCS;-;" + person},
-      {"no name, any GUID",        "NULL",       "NULL",              "iMessage", "",      anyGuid},
+      {"on its account and service", "any;-;" + person,
+       "service_name = 'SMS', account_id = '" + account + "'", "SMS", account},
+      {"named by neither", "RCS;-;" + person, "service_name = NULL, account_id = NULL", "RCS", ""},
   };
-  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessagesHome home({.role = {.toChat = noSuchChat}});
-    std::string schema(testing::storeSchema);
-    const auto drop = [&schema](std::string_view column) {
-      schema.erase(schema.find(column), column.size());
-    };
-    if (c.serviceName.empty()) drop("service_name TEXT, ");
-    if (c.accountId.empty()) drop(", account_id TEXT");
-    home.store(schema);
     home.message(home.chat(c.guid), said("hi", 100));
-    if (!c.serviceName.empty()) {
-      home.store().exec("UPDATE chat SET service_name = " + c.serviceName);
-    }
-    if (!c.accountId.empty()) home.store().exec("UPDATE chat SET account_id = " + c.accountId);
+    home.store().exec("UPDATE chat SET " + c.set);
 
     expectReply(home.send(request(person, " hello\n")), confirmedReply);
     EXPECT_EQ(home.calls(), (std::vector<HandlerCall>{
@@ -273,122 +153,59 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsAccount) {
   }
 }
 
-// Messages records a send it cannot deliver at once, with a non-zero error:
-// only a row recorded without one confirms. Each unconfirmed run watches the
-// whole window, about 6 s; the runs sit it out side by side.
-TEST(SendTest, OnlyAMessageRecordedWithoutErrorConfirms) {
+// Messages writes the outgoing row at once and marks it sent or failed when
+// it knows: the reply waits for that, and ends as soon as it is known. The
+// runs sit their waits out side by side; one that is never settled watches
+// the whole window, about 6 s.
+TEST(SendTest, TheReplyWaitsUntilMessagesHasSentTheMessageOrFailed) {
+  using std::chrono::milliseconds;
+  using testing::Settling;
   struct Case {
     const char* name;
-    std::optional<std::int64_t> error;
+    Settling settles;
+    milliseconds after;
     json reply;
+    milliseconds atLeast, below;  // how long the run took, loosely
   };
   const std::vector<Case> cases = {
-      {"error 0", 0, confirmedReply},
-      {"error NULL", std::nullopt, confirmedReply},
-      {"a failed row followed by nothing (error 22)", 22, unconfirmedReply},
-      {"a failed carrier text (error 4)", 4, unconfirmedReply},
+      {"sent a second later", Settling::sent, milliseconds(1000), confirmedReply,
+       milliseconds(1000), milliseconds(5000)},
+      {"failed at once", Settling::failed, milliseconds(0), unconfirmedReply, milliseconds(300),
+       milliseconds(4000)},
+      {"failed a second later", Settling::failed, milliseconds(1000), unconfirmedReply,
+       milliseconds(1000), milliseconds(5000)},
+      // Twenty pauses of 0.3 s are waited through.
+      {"still being sent at the end", Settling::never, milliseconds(0), unconfirmedReply,
+       milliseconds(6000), milliseconds(60000)},
   };
   std::vector<std::unique_ptr<MessagesHome>> homes;
   std::vector<std::function<ToolRun()>> sends;
   for (const Case& c : cases) {
-    auto& home = *homes.emplace_back(
-        std::make_unique<MessagesHome>(HomeSetup{.role = {.recordedError = c.error}}));
+    auto& home = *homes.emplace_back(std::make_unique<MessagesHome>(
+        HomeSetup{.role = {.settles = c.settles, .settlesAfter = c.after}}));
     home.message(home.chat(personChat), said("sent before", 100, From::me));
     sends.push_back([&home] { return home.send(request(person, "hello")); });
   }
   const std::vector<ToolRun> runs = testing::sideBySide(sends);
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    expectReply(runs[i], cases[i].reply, cases[i].name);
-    EXPECT_EQ(homes[i]->sent().size(), 1u) << cases[i].name;
+    SCOPED_TRACE(cases[i].name);
+    expectReply(runs[i], cases[i].reply);
+    EXPECT_EQ(homes[i]->sent(),
+              (std::vector<std::pair<std::string, std::string>>{{personChat, "hello"}}));
+    EXPECT_GE(runs[i].took, cases[i].atLeast);
+    EXPECT_LT(runs[i].took, cases[i].below);
   }
 }
 
-// A store made without message.error (Messages' own all have it) passes the
-// layout test, and a send into it confirms as before.
-TEST(SendTest, AStoreWithoutTheErrorColumnConfirms) {
-  MessagesHome home({.onSend = [](MessagesHome& home, std::int64_t chat, const std::string& text) {
-    home.message(chat, said(text, 300, From::me));
-  }});
-  std::string schema(testing::storeSchema);
-  const std::string_view column = ", error INTEGER DEFAULT 0";
-  schema.erase(schema.find(column), column.size());
-  home.store(schema);
-  home.message(home.chat(personChat), said("sent before", 100, From::me));
-  expectReply(home.send(request(person, "hello")), confirmedReply);
-}
-
-// Nothing the peer records confirms the send, so each run watches the whole
-// window, about 6 s; the runs sit it out side by side.
-TEST(SendTest, WhatConfirmsNothingLeavesTheSendUnconfirmed) {
-  struct Case {
-    const char* name;
-    OnSend onSend;
-  };
-  const std::vector<Case> cases = {
-      {"only a new outgoing ordinary message of the conversation confirms",
-       [](MessagesHome& home, std::int64_t chat, const std::string& text) {
-         home.message(chat, said(text, 300));  // incoming
-         MessageSpec reaction = said("Liked \u201Chi\u201D", 300, From::me);
-         reaction.associatedType = 2000;
-         home.message(chat, reaction);
-         MessageSpec renamed = said(text, 300, From::me);  // not an ordinary message
-         renamed.itemType = 2;
-         home.message(chat, renamed);
-         home.message(home.chatNamed("group"), said(text, 300, From::me));
-         home.message(home.chatNamed("elsewhere"), said(text, 300, From::me));
-       }},
-      {"confirmation statements that fail are no error",
-       [](MessagesHome& home, std::int64_t, const std::string&) {
-         home.store().exec("ALTER TABLE message RENAME TO message_gone;");
-       }},
-  };
-  std::vector<std::unique_ptr<MessagesHome>> homes;
-  std::vector<std::function<ToolRun()>> sends;
-  for (const Case& c : cases) {
-    auto& home = *homes.emplace_back(std::make_unique<MessagesHome>(HomeSetup{.onSend = c.onSend}));
-    home.message(home.chat(personChat), said("sent before", 100, From::me));
-    home.chat("group", person, 43);
-    home.chat("elsewhere", "+447700900123");
-    sends.push_back([&home] { return home.send(request(person, "hello")); });
-  }
-  const std::vector<ToolRun> runs = testing::sideBySide(sends);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    expectReply(runs[i], unconfirmedReply, cases[i].name);
-    EXPECT_EQ(homes[i]->sent().size(), 1u) << cases[i].name;
-    // Loosely: twenty pauses of 0.3 s were waited through.
-    EXPECT_GE(runs[i].took, std::chrono::milliseconds(6000)) << cases[i].name;
-  }
-}
-
+// Which stores hold no conversation with the handle: store/sent_messages_test.
 TEST(SendTest, WithoutAOneToOneConversationNothingIsSent) {
-  struct Case {
-    const char* name;
-    std::function<void(MessagesHome&)> make;
-    std::string handle = person;
-  };
-  const std::vector<Case> cases = {
-      {"no chat at all", [](MessagesHome& home) { home.store(); }},
-      {"a chat without messages", [](MessagesHome& home) { home.chat(personChat); }},
-      {"only a group chat",
-       [](MessagesHome& home) {
-         home.message(home.chat("group", person, 43), said("all", 100));
-       }},
-      {"the identifier written otherwise",
-       [](MessagesHome& home) {
-         home.message(home.chat("other", "+1 555 123 4567"), said("hi", 100));
-       }},
-      {"the handle is not trimmed",
-       [](MessagesHome& home) { home.message(home.chat(personChat), said("hi", 100)); },
-       " " + person},
-  };
-  for (const Case& c : cases) {
-    MessagesHome home;
-    c.make(home);
-    auto run = home.send(request(c.handle, "hello"));
-    EXPECT_EQ(run.status, 8) << c.name;
-    EXPECT_EQ(run.out, "") << c.name;
-    EXPECT_EQ(home.requests(), 0u) << c.name;
-  }
+  MessagesHome home;
+  home.chat(personChat);  // a chat without messages
+  auto run = home.send(request(person, "hello"));
+  EXPECT_EQ(run.status, 8);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(home.requests(), 0u);
 }
 
 TEST(SendTest, TrimsTheTextAndCountsItsCharacters) {
@@ -459,9 +276,7 @@ TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
        4},
       {"a store of an unknown layout",
        [](MessagesHome& home) {
-         std::string schema(testing::storeSchema);
-         schema.replace(schema.find("item_type INTEGER DEFAULT 0,"), 28, "");
-         home.store(schema);
+         home.store(testing::schemaWith("item_type INTEGER DEFAULT 0,", ""));
        },
        6},
   };
@@ -482,46 +297,50 @@ TEST(SendTest, TheStoreIsOpenedOnlyAfterTheChecks) {
   }
 }
 
-// The second try follows only -1728, when nothing was sent, and its answer
-// is the last: no path hands the text over a third time.
+// The second try follows only the first handler's "no such chat", when
+// nothing was sent, and its answer is the last: no path hands the text over
+// a third time. Messages' own -1728 (a reference to nothing) may come from
+// the send itself, and ends the run.
 TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
   const std::string toChat = "sendtext", toPerson = "sendtoparticipant";
+  const std::string otherError = R"({"error":{"number":-1700}})";
   struct Case {
     const char* name;
-    HomeSetup setup;
+    std::vector<testing::Answer> answers;  // the first handler's, then the second's
     int status;
-    std::vector<std::string> handlers;  // the events asked for, in order
   };
   const std::vector<Case> cases = {
-      {"refused", {.role = {.toChat = refused}}, 7, {toChat}},
-      {"other error", {.role = {.toChat = R"({"error":{"number":-1700}})"}}, 9, {toChat}},
-      {"error without number", {.role = {.toChat = R"({"error":{}})"}}, 9, {toChat}},
-      {"no such chat, nor person",
-       {.role = {.toChat = noSuchChat, .toPerson = noSuchChat}},
-       9,
-       {toChat, toPerson}},
-      {"no such chat, then refused",
-       {.role = {.toChat = noSuchChat, .toPerson = refused}},
-       7,
-       {toChat, toPerson}},
-      {"no such chat, then another error",
-       {.role = {.toChat = noSuchChat, .toPerson = R"({"error":{"number":-1700}})"}},
-       9,
-       {toChat, toPerson}},
-      {"no peer", {.peer = Peer::absent}, 9, {}},
+      {"refused", {refused}, 7},
+      {"other error", {otherError}, 9},
+      {"error without number", {R"({"error":{}})"}, 9},
+      {"no such object, from the send", {testing::answer::noSuchObject}, 9},
+      {"no such chat, nor person", {noSuchChat, noSuchChat}, 9},
+      {"no such chat, then refused", {noSuchChat, refused}, 7},
+      {"no such chat, then another error", {noSuchChat, otherError}, 9},
   };
   for (const Case& c : cases) {
-    MessagesHome home(c.setup);
+    SCOPED_TRACE(c.name);
+    MessagesHome home({.role = {.toChat = c.answers.front(), .toPerson = c.answers.back()}});
     home.message(home.chat(personChat), said("hi", 100));
     auto run = home.send(request(person, "hello"));
-    EXPECT_EQ(run.status, c.status) << c.name;
-    EXPECT_EQ(run.out, "") << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(home.requests(), c.handlers.size()) << c.name;
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
     std::vector<std::string> handlers;
     for (const HandlerCall& call : home.calls()) handlers.push_back(call.handler);
-    EXPECT_EQ(handlers, c.handlers) << c.name;
+    const std::vector<std::string> asked = {toChat, toPerson};
+    EXPECT_EQ(handlers, std::vector<std::string>(asked.begin(), asked.begin() + c.answers.size()));
+    EXPECT_EQ(home.requests(), c.answers.size());
   }
+}
+
+TEST(SendTest, WithoutMessagesTheHandOverFails) {
+  MessagesHome home({.peer = Peer::absent});
+  home.message(home.chat(personChat), said("hi", 100));
+  auto run = home.send(request(person, "hello"));
+  EXPECT_EQ(run.status, 9);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

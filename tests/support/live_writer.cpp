@@ -10,9 +10,10 @@ namespace {
 
 std::string message(std::int64_t id, std::int64_t chat, std::int64_t fromMe) {
   const std::string date = std::to_string(LiveWriter::dateOf(id));
-  return "INSERT INTO message (ROWID, guid, text, date, is_from_me) VALUES (" +
+  // The user's messages as Messages records them once sent.
+  return "INSERT INTO message (ROWID, guid, text, date, is_from_me, is_sent) VALUES (" +
          std::to_string(id) + ", 'live-" + std::to_string(id) + "', '" + LiveWriter::textOf(id) +
-         "', " + date + ", " + std::to_string(fromMe) + ");" +
+         "', " + date + ", " + std::to_string(fromMe) + ", " + std::to_string(fromMe) + ");" +
          "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES (" +
          std::to_string(chat) + ", " + std::to_string(id) + ", " + date + ");";
 }

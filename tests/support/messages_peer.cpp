@@ -28,13 +28,32 @@ Answer MessagesPeer::respond(const nlohmann::json& request) {
       toPerson ? store.chatWithPerson(to) : store.chatWithGuid(to);
   if (!chat) {
     ADD_FAILURE() << "sent to a chat or person the store does not have: " << to;
-  } else if (answer == answer::sent && role_.onSend) {
-    role_.onSend(*chat, *call);
-  } else if (answer == answer::sent &&
-             !store.record(*chat, call->parameters.back(), role_.recordedError)) {
-    ADD_FAILURE() << "the peer could not record the send: " << store.error();
+  } else if (answer == answer::sent) {
+    if (const std::optional<std::int64_t> message = store.record(*chat, call->parameters.back())) {
+      settle(*message);
+    } else {
+      ADD_FAILURE() << "the peer could not record the send: " << store.error();
+    }
   }
   return answer;
+}
+
+void MessagesPeer::settle(std::int64_t message) {
+  if (role_.settles == Settling::never) return;
+  const auto mark = [store = store_, settles = role_.settles, message] {
+    SendRecorder recorder(store);
+    const bool marked =
+        settles == Settling::sent ? recorder.markSent(message) : recorder.markFailed(message);
+    if (!marked) ADD_FAILURE() << "the peer could not settle the send: " << recorder.error();
+  };
+  if (role_.settlesAfter <= std::chrono::milliseconds::zero()) return mark();
+  // Through a connection of its own, as Messages settles a send while the
+  // tool watches; the peer's thread answers meanwhile.
+  const std::lock_guard<std::mutex> lock(settlingMutex_);
+  settling_.emplace_back([mark, after = role_.settlesAfter] {
+    std::this_thread::sleep_for(after);
+    mark();
+  });
 }
 
 std::vector<HandlerCall> MessagesPeer::calls() const {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,12 +17,16 @@
 
 namespace msgbridge::testing {
 
-// Answers Messages gives.
+// Answers to the tool's requests, as Messages and the send handlers give them.
 namespace answer {
 inline const std::string permitted = R"({"status":0})";  // to the permission probe
 inline const std::string sent = R"({"result":null})";
 inline const std::string refused = R"({"error":{"number":-1743}})";     // automation is off
-inline const std::string noSuchChat = R"({"error":{"number":-1728}})";  // no chat with that GUID
+// The first handler's own number (sending/send.h, chatNotFound): Messages
+// has no chat with that GUID, and nothing was sent.
+inline const std::string noSuchChat = R"({"error":{"number":1728}})";
+// Messages' errAENoSuchObject, from anything but the first handler's lookup.
+inline const std::string noSuchObject = R"({"error":{"number":-1728}})";
 }  // namespace answer
 
 // Whether the peer writes a send it answered answer::sent in the store.
@@ -28,6 +34,10 @@ enum class Record {
   nothing,          // the store is left alone: the tool cannot confirm
   inTheChatSentTo,  // as Messages does, through a connection of its own
 };
+
+// How a send Messages wrote as still being sent ends: marked sent (is_sent
+// 1), marked failed (error 22, "Not Delivered"), or never within the test.
+enum class Settling { sent, failed, never };
 
 // How the peer plays Messages. A send event names the chat's GUID and the
 // text ("sendtext") or the handle, the service and the text
@@ -38,14 +48,13 @@ struct MessagesRole {
   Answer toChat = answer::sent;           // to "sendtext", and to any other request
   Answer toPerson = answer::sent;         // to "sendtoparticipant"
   // With Record::inTheChatSentTo, every send event must go to a chat the
-  // store has, or the test fails; sends answered answer::sent are recorded:
-  // an outgoing ordinary message dated now, with the text sent and this
-  // error (nothing: NULL; a number but 0 when Messages could not deliver it).
+  // store has, or the test fails; sends answered answer::sent are recorded
+  // as Messages records them: before the answer, an outgoing ordinary
+  // message dated now with the text sent, still being sent; `settlesAfter`
+  // later (at once: before the answer too), as `settles` says.
   Record record = Record::inTheChatSentTo;
-  std::optional<std::int64_t> recordedError = 0;
-  // When set, runs instead of recording that message: the test writes what
-  // Messages should have written, given the chat the send went to.
-  std::function<void(std::int64_t chat, const HandlerCall& send)> onSend;
+  Settling settles = Settling::sent;
+  std::chrono::milliseconds settlesAfter{0};
 };
 
 // An automation peer playing Messages for the tool's jobs: it answers as
@@ -63,9 +72,13 @@ class MessagesPeer {
 
  private:
   Answer respond(const nlohmann::json& request);
+  // Settles the recorded message as the role says, now or later.
+  void settle(std::int64_t message);
 
   std::filesystem::path store_;
   MessagesRole role_;
+  std::mutex settlingMutex_;
+  std::vector<std::jthread> settling_;  // the sends that settle later, each waiting its time
   TestPeer peer_;  // last: it serves once everything else is in place
 };
 

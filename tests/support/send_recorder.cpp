@@ -50,60 +50,82 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
                                                          const std::string& account) {
   if (!db_) return std::nullopt;
   // The newest one-to-one chat with the handle that also meets the
-  // condition, which may name one value (:value).
-  const auto newest = [&](std::string_view condition,
-                          std::optional<std::string> value = std::nullopt) {
+  // condition, which may name the service (:service) and the account
+  // (:account).
+  const auto newest = [&](const std::string& condition) {
     Statement statement =
         db_->prepare("SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = :handle AND " +
-                     std::string(condition) + " ORDER BY ROWID DESC LIMIT 1");
+                     condition + " ORDER BY ROWID DESC LIMIT 1");
     statement.bind(":handle", handle);
-    if (value) statement.bind(":value", *value);
+    if (condition.find(":service") != std::string::npos) statement.bind(":service", *service);
+    if (condition.find(":account") != std::string::npos) statement.bind(":account", account);
     return firstId(std::move(statement));
   };
   try {
     if (!service) return newest("1");
-    // As Messages chooses: the chat's account when it has one by that id;
-    // else the service's, RCS falling back to SMS, any other to iMessage.
+    // As the second handler chooses: the chat's account when there is one by
+    // that id on the chat's service, else the service's, RCS falling back to
+    // SMS; any other name is iMessage, a chat on neither.
+    const bool named = *service == "SMS" || *service == "RCS";
+    const std::string onService = named ? "service_name IS :service"
+                                        : "service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'";
     if (!account.empty()) {
-      if (auto chat = newest("account_id IS :value", account)) return chat;
+      if (auto chat = newest("account_id IS :account AND " + onService)) return chat;
     }
-    if (*service == "SMS" || *service == "RCS") {
-      if (auto chat = newest("service_name IS :value", *service)) return chat;
-      return *service == "RCS" ? newest("service_name IS 'SMS'") : std::nullopt;
-    }
-    return newest("service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'");
+    if (auto chat = newest(onService)) return chat;
+    return *service == "RCS" ? newest("service_name IS 'SMS'") : std::nullopt;
   } catch (const DatabaseError& error) {
     error_ = error.what();
     return std::nullopt;
   }
 }
 
-bool SendRecorder::record(std::int64_t chat, const std::string& text,
-                          std::optional<std::int64_t> error) {
-  if (!db_) return false;
+std::optional<std::int64_t> SendRecorder::record(std::int64_t chat, const std::string& text) {
+  if (!db_) return std::nullopt;
   const std::int64_t now = storeNow();
   try {
     db_->exec("BEGIN IMMEDIATE");
     try {
       db_->prepare(
              "INSERT INTO message (guid, text, date, is_from_me, item_type,"
-             " associated_message_type, error)"
-             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0, :error)")
+             " associated_message_type, error, is_sent)"
+             " VALUES ('sent-' || lower(hex(randomblob(8))), :text, :date, 1, 0, 0, 0, 0)")
           .bind(":text", text)
           .bind(":date", now)
-          .bind(":error", error)
           .run();
+      const std::int64_t message = db_->lastRowid();
       db_->prepare(
              "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
-             " VALUES (:chat, last_insert_rowid(), :date)")
+             " VALUES (:chat, :message, :date)")
           .bind(":chat", chat)
+          .bind(":message", message)
           .bind(":date", now)
           .run();
       db_->exec("COMMIT");
+      return message;
     } catch (const DatabaseError&) {
       db_->exec("ROLLBACK");
       throw;
     }
+  } catch (const DatabaseError& error) {
+    error_ = error.what();
+    return std::nullopt;
+  }
+}
+
+bool SendRecorder::markSent(std::int64_t message) { return update(message, "is_sent", 1); }
+
+bool SendRecorder::markFailed(std::int64_t message, std::int64_t error) {
+  return update(message, "error", error);
+}
+
+bool SendRecorder::update(std::int64_t message, std::string_view column, std::int64_t value) {
+  if (!db_) return false;
+  try {
+    db_->prepare("UPDATE message SET " + std::string(column) + " = :value WHERE ROWID = :message")
+        .bind(":value", value)
+        .bind(":message", message)
+        .run();
     return true;
   } catch (const DatabaseError& error) {
     error_ = error.what();

@@ -28,6 +28,9 @@ std::filesystem::path withFolder(const std::filesystem::path& file) {
 
 StoreFixture::StoreFixture(const std::filesystem::path& file, std::string_view schema)
     : file_(withFolder(file)), db_(file_) {
+  // What a test writes need not outlive a crash of the machine: the writes
+  // do not wait for the disk, which was most of the time a store took to make.
+  exec("PRAGMA synchronous = OFF");
   if (!schema.empty()) exec(schema);
 }
 

@@ -38,7 +38,8 @@ struct MessageSpec {
 class StoreFixture {
  public:
   // Opens (creating when absent) the database at the path, making the
-  // folders on the way; with a schema, runs it.
+  // folders on the way, with writes that do not wait for the disk; with a
+  // schema, runs it.
   explicit StoreFixture(const std::filesystem::path& file, std::string_view schema = storeSchema);
   // The store of a home folder: home/Library/Messages/chat.db.
   static StoreFixture inHome(const std::filesystem::path& home,

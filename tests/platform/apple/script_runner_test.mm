@@ -26,9 +26,9 @@ std::string described(NSDictionary<NSString*, id>* _Nullable error) {
 }
 
 // Both send handlers compile against Messages' scripting dictionary, with
-// its terms (chat id, account id, service type, participant; RCS, where the
-// dictionary lacks it, as a variable). They are only compiled: nothing is
-// ever run, so nothing is sent.
+// its terms (chat id, account id, enabled, service type, participant; RCS,
+// where the dictionary lacks it, as a variable). They are only compiled:
+// nothing is ever run, so nothing is sent.
 TEST(AppleScriptRunnerTest, TheSendHandlersCompile) {
   for (std::string_view source : {handlerSource, participantHandlerSource}) {
     @autoreleasepool {
