@@ -9,6 +9,7 @@
 #include "jobs/jobs.h"
 #include "sending/send.h"
 #include "store/sent_messages.h"
+#include "store/stored_identifier.h"
 #include "store/texts.h"
 #include "text/unicode.h"
 
@@ -24,7 +25,7 @@ constexpr int confirmationAttempts = 20;
 constexpr std::chrono::milliseconds attemptPause{300};
 
 struct Outgoing {
-  std::string handle;  // as given: it must match the chat's identifier exactly
+  std::string handle;  // as given; the store may keep the conversation without its punctuation
   std::string words;   // trimmed
 };
 
@@ -63,17 +64,20 @@ void sendJob(const Request& in) {
   const Outgoing outgoing = checkedRequest(in);
   const Texts texts = Texts::ready();
   const SentMessages sent(texts);
-  const std::optional<std::string> chat = sent.chatToSendInto(outgoing.handle);
+  // The conversation as the store keeps it, which is also how Messages
+  // knows the person.
+  const std::string person = storedIdentifier(texts, outgoing.handle);
+  const std::optional<std::string> chat = sent.chatToSendInto(person);
   if (!chat) stop(Stop::noThread);
   // Taken before the hand-over, so that the sent message is newer than it.
   const std::int64_t before = sent.newestKey();
   // Read before the hand-over too, so that sending never comes back to the store.
   const SentMessages::ChatAccount account = sent.chatAccount(*chat);
   send(outgoing.words, Recipient{.chat = *chat,
-                                 .handle = outgoing.handle,
+                                 .handle = person,
                                  .service = chatService(account.serviceName, *chat),
                                  .account = account.accountId.value_or("")});
-  answer(Reply{{"sent", true}, {"confirmed", confirmed(sent, outgoing.handle, before)}});
+  answer(Reply{{"sent", true}, {"confirmed", confirmed(sent, person, before)}});
 }
 
 }  // namespace msgbridge

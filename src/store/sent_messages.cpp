@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "store/filter.h"
+#include "store/schema.h"
 
 namespace msgbridge {
 namespace {
@@ -13,9 +14,6 @@ constexpr std::string_view newestKeySql = "SELECT MAX(ROWID) FROM message";
 // gives the other.
 constexpr std::string_view serviceSql = "SELECT service_name FROM chat WHERE guid = ?1 LIMIT 1";
 constexpr std::string_view accountSql = "SELECT account_id FROM chat WHERE guid = ?1 LIMIT 1";
-
-constexpr std::string_view outcomeColumnsSql =
-    "SELECT name FROM pragma_table_info('message') WHERE name IN ('error', 'is_sent')";
 
 // The columns that tell a send's outcome, each where the store has it. A
 // store without them (one made by hand; Messages' own all have both) is not
@@ -30,16 +28,8 @@ struct OutcomeColumns {
 };
 
 OutcomeColumns outcomeColumns(const Texts& texts) {
-  const std::optional<Rows> rows = texts.rows(outcomeColumnsSql);
-  if (!rows) return {};
-  OutcomeColumns has{.error = false, .isSent = false};
-  for (const Row& row : *rows) {
-    const std::string* name = column<std::string>(row, 0);
-    if (name == nullptr) continue;
-    if (*name == "error") has.error = true;
-    if (*name == "is_sent") has.isSent = true;
-  }
-  return has;
+  return {.error = hasColumn(texts, "message", "error").value_or(true),
+          .isSent = hasColumn(texts, "message", "is_sent").value_or(true)};
 }
 
 // The outcome statement's select list: whether the row failed, whether it

@@ -153,6 +153,26 @@ TEST(SendTest, AChatMessagesCannotFindIsSentToThePersonOnItsAccount) {
   }
 }
 
+// A number written as people write it is sent into the conversation Messages
+// keeps under the number without its punctuation, and to that number when
+// the second try goes to the person.
+TEST(SendTest, ANumberAsPeopleWriteItReachesItsConversation) {
+  const std::string written = "+1 (555) 123-4567";
+  {
+    MessagesHome home;
+    home.message(home.chat(personChat), said("hi", 100));
+    expectReply(home.send(request(written, "hello")), confirmedReply);
+    EXPECT_EQ(home.sent(), (std::vector<std::pair<std::string, std::string>>{{personChat, "hello"}}));
+  }
+  {
+    MessagesHome home({.role = {.toChat = noSuchChat}});
+    home.message(home.chat(personChat), said("hi", 100));
+    expectReply(home.send(request(written, "hello")), confirmedReply);
+    ASSERT_EQ(home.calls().size(), 2u);
+    EXPECT_EQ(home.calls()[1].parameters.front(), person);
+  }
+}
+
 // Messages writes the outgoing row at once and marks it sent or failed when
 // it knows: the reply waits for that, and ends as soon as it is known. The
 // runs sit their waits out side by side; one that is never settled watches

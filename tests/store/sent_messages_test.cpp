@@ -46,9 +46,9 @@ const std::string personChat = "iMessage;-;+15551234567";
 // The schema without the columns that tell a send's outcome, as a store
 // made by hand may lack them; Messages' own have both.
 std::string withoutError() { return schemaWith(" error INTEGER DEFAULT 0,", ""); }
-std::string withoutIsSent() { return schemaWith(",\n  is_sent INTEGER DEFAULT 0", ""); }
+std::string withoutIsSent() { return schemaWith(", is_sent INTEGER DEFAULT 0", ""); }
 std::string withoutEither() {
-  return schemaWith(",\n  is_sent INTEGER DEFAULT 0", "", withoutError());
+  return schemaWith(", is_sent INTEGER DEFAULT 0", "", withoutError());
 }
 
 enum class From { them, me };

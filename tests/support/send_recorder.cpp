@@ -9,13 +9,9 @@
 namespace msgbridge::testing {
 namespace {
 
-// Now as the store counts time: nanoseconds since 2001-01-01T00:00:00Z. The
-// demo's sample peer builds this file without the rest of the test support.
-std::int64_t storeNow() {
-  using namespace std::chrono;
-  const auto sinceUnix = duration_cast<nanoseconds>(system_clock::now().time_since_epoch());
-  return sinceUnix.count() - appleEpoch * 1000000000;
-}
+// Now as the store counts time, header-only: the demo's sample peer builds
+// this file without the rest of the test support or the tool's library.
+std::int64_t storeNow() { return storeTime(std::chrono::system_clock::now()); }
 
 }  // namespace
 
