@@ -52,7 +52,7 @@ class GeneratedStore : public testing::SeededStore {
       const bool scheduled = below(12) == 0;
       // Half the scheduled ones still to go out, in 2100.
       const std::int64_t dated =
-          scheduled && below(2) == 0 ? 3124137600000000000 + k * 1000000000 : date(k);
+          scheduled && below(2) == 0 ? 3124137600000000000 + k * std::int64_t{1000000000} : date(k);
       const std::int64_t id = store_.addMessage(
           chat, {
                     .text = below(10) == 0 ? std::nullopt
