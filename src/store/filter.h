@@ -10,6 +10,10 @@ namespace msgbridge {
 // The chat style of a one-to-one conversation.
 inline constexpr std::int64_t oneToOne = 45;
 
+// Whether the store records scheduled messages (message.schedule_type):
+// statements over a store that does leave the ones still to go out aside.
+enum class Scheduling { unrecorded, recorded };
+
 // The conditions every statement over conversations is built from, the chat
 // as "c" and the message as "m". The style reaches SQL here and nowhere else;
 // the texts are made once, before any statement is.
@@ -21,19 +25,18 @@ inline const std::string chatOfHandle = oneToOneChat + " AND c.chat_identifier =
 // m is an ordinary message: no reaction, no other item type.
 inline constexpr std::string_view ordinaryMessage =
     "m.item_type = 0 AND m.associated_message_type = 0";
-// m is no message scheduled to go out later than parameter n, the run's
-// present in store time. Messages keeps a message the person scheduled
-// ("Send Later") as an outgoing row dated when it is to go out (schedule_type
-// 2); until then it is no message of the conversation, and once its time has
-// passed it is an ordinary one. A NULL anywhere leaves the message in.
-inline std::string notScheduledAfter(int n) {
-  return "NOT IFNULL(m.schedule_type = 2 AND m.date > ?" + std::to_string(n) + ", 0)";
+// In a store that records scheduling, the condition, " AND" first, that m
+// is no message scheduled to go out later than parameter n, the run's
+// present in store time; in any other, nothing. Messages keeps a message the
+// person scheduled ("Send Later") as an outgoing row dated when it is to go
+// out (schedule_type 2); until then it is no message of the conversation,
+// and once its time has passed it is an ordinary one. A NULL anywhere leaves
+// the message in.
+inline std::string andNotScheduledAfter(Scheduling scheduling, int n) {
+  if (scheduling == Scheduling::unrecorded) return "";
+  return " AND NOT IFNULL(m.schedule_type = 2 AND m.date > ?" + std::to_string(n) + ", 0)";
 }
 }  // namespace filter
-
-// Whether the store records scheduled messages (message.schedule_type):
-// statements over a store that does leave the ones still to go out aside.
-enum class Scheduling { unrecorded, recorded };
 
 // The middle of every conversation statement: the ordinary messages of every
 // one-to-one chat whose identifier is parameter 1. It begins with "FROM" and

@@ -74,7 +74,7 @@ LatestStatements::LatestStatements(std::string_view columns, Scheduling scheduli
           "WHERE m.ROWID IN (SELECT j.message_id FROM chat_message_join j\n"
           "    JOIN chat c ON c.ROWID = j.chat_id WHERE " + filter::chatOfHandle + ")\n"
           "  AND " + std::string(filter::ordinaryMessage) +
-          (scheduling == Scheduling::recorded ? " AND " + filter::notScheduledAfter(3) : "") +
+          filter::andNotScheduledAfter(scheduling, 3) +
           "\nORDER BY m.date DESC LIMIT ?2"),
       // ?1 and the chat's own conditions again, so that the statement alone
       // says which messages it reads, whatever chat ROWID it is given.
@@ -85,7 +85,7 @@ LatestStatements::LatestStatements(std::string_view columns, Scheduling scheduli
           "JOIN message m ON m.ROWID = j.message_id\n"
           "WHERE c.ROWID = ?2 AND " + filter::chatOfHandle + "\n"
           "  AND " + std::string(filter::ordinaryMessage) +
-          (scheduling == Scheduling::recorded ? " AND " + filter::notScheduledAfter(4) : "") +
+          filter::andNotScheduledAfter(scheduling, 4) +
           "\nORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3"),
       chats("SELECT c.ROWID FROM chat c WHERE " + filter::chatOfHandle) {}
 // clang-format on

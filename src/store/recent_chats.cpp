@@ -51,12 +51,6 @@ RecentChats::Way wayFor(const Texts& texts) {
   return Way::window;
 }
 
-// Where the store records scheduling, the condition that leaves out a
-// message still to go out, ?2 the present.
-std::string notScheduled(Scheduling scheduling) {
-  return scheduling == Scheduling::recorded ? " AND " + filter::notScheduledAfter(2) : "";
-}
-
 }  // namespace
 
 const std::string RecentStatements::joinIndexAndFromMeType =
@@ -94,7 +88,7 @@ RecentStatements::RecentStatements(Scheduling scheduling)
           "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "JOIN message m ON m.ROWID = j.message_id\n"
           "WHERE " + filter::oneToOneChat + " AND j.message_date > ?1" +
-          notScheduled(scheduling) + "\n"
+          filter::andNotScheduledAfter(scheduling, 2) + "\n"
           "GROUP BY c.chat_identifier\n"
           "HAVING MAX(m.is_from_me) = 1\n"
           "ORDER BY 2 DESC\n"
@@ -110,7 +104,7 @@ RecentStatements::RecentStatements(Scheduling scheduling)
           "    MAX((SELECT j.message_date FROM chat_message_join j\n"
           "         JOIN message m ON m.ROWID = j.message_id\n"
           "         WHERE j.chat_id = c.ROWID AND j.message_date > ?1" +
-          notScheduled(scheduling) + "\n"
+          filter::andNotScheduledAfter(scheduling, 2) + "\n"
           "         ORDER BY j.message_date DESC LIMIT 1)) AS latest\n"
           "  FROM chat c WHERE " + filter::oneToOneChat + "\n"
           "  GROUP BY c.chat_identifier HAVING latest IS NOT NULL\n"
@@ -119,7 +113,8 @@ RecentStatements::RecentStatements(Scheduling scheduling)
           "  JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
           "  JOIN message m ON m.ROWID = j.message_id\n"
           "  WHERE " + filter::oneToOneChat + " AND c.chat_identifier IS g.identifier\n"
-          "    AND j.message_date > ?1 AND m.is_from_me = 1" + notScheduled(scheduling) + ")\n"
+          "    AND j.message_date > ?1 AND m.is_from_me = 1" +
+          filter::andNotScheduledAfter(scheduling, 2) + ")\n"
           "LIMIT " + std::to_string(mostChats)) {}
 // clang-format on
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "support/schema_edit.h"
 #include "support/store_fixture.h"
@@ -78,19 +80,22 @@ TEST_F(RowsTest, BindingRules) {
   for (const Case& c : cases) EXPECT_EQ(store.rows(c.sql, c.args), c.expected) << c.name;
 }
 
-// How many of this process's descriptors have the file open.
+// How many of this process's descriptors have the file open. Each possible
+// descriptor is asked what it names, which every POSIX system answers.
 int descriptorsOn(const std::filesystem::path& file) {
-  const auto target = std::filesystem::canonical(file);
+  struct stat target{};
+  if (::stat(file.c_str(), &target) != 0) throw std::runtime_error("no file to look for");
+  long most = ::sysconf(_SC_OPEN_MAX);  // -1 when the system sets no bound
+  if (most <= 0 || most > 65536) most = 65536;
   int count = 0;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ignored;
-    count += std::filesystem::read_symlink(fd.path(), ignored) == target;
+  for (int fd = 0; fd < most; ++fd) {
+    struct stat info{};
+    count += ::fstat(fd, &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
   }
   return count;
 }
 
 TEST_F(RowsTest, FailuresGiveNothingAndReleaseEveryStatement) {
-  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "needs /proc to see open files";
   const int before = descriptorsOn(fixture_.file());
   {
     Texts store = texts();
