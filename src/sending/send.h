@@ -123,8 +123,8 @@ struct Recipient {
 
 // Hands the text to Messages for the chat. When the first handler answers
 // that Messages has no chat with that GUID (chatNotFound; nothing was sent),
-// hands it once more, to the person. Returns once Messages has accepted it; ends the run with
-// messagesRefused or sendFailed when the last try failed.
+// hands it once more, to the person. Returns once Messages has accepted it;
+// ends the run with messagesRefused or sendFailed when the last try failed.
 void send(std::string_view words, const Recipient& to);
 
 }  // namespace msgbridge
