@@ -95,6 +95,17 @@ bool flag(const Request& in, std::string_view key) {
   return found != in.end() && found->is_boolean() && found->get<bool>();
 }
 
+std::optional<PageCursor> page(const Request& in, std::string_view conversation) {
+  if (!in.is_object()) return std::nullopt;
+  auto found = in.find("page");
+  if (found == in.end()) return std::nullopt;
+  if (!found->is_string()) stop(Stop::badInput);
+  std::optional<PageCursor> cursor =
+      readCursor(found->get_ref<const std::string&>(), conversation);
+  if (!cursor) stop(Stop::badInput);
+  return cursor;
+}
+
 std::int64_t limit(const Request& in, std::int64_t most, std::int64_t usual) {
   if (!in.is_object()) return usual;
   auto found = in.find("limit");

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <string>
 
 #include "app/reply.h"
 #include "app/request_checks.h"
 #include "jobs/jobs.h"
 #include "jobs/select_lists.h"
+#include "store/conversation_pages.h"
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
 #include "store/stored_identifier.h"
@@ -18,39 +20,33 @@ constexpr std::int64_t mostMessages = 40;
 constexpr std::int64_t usualMessages = 12;
 constexpr std::size_t longestText = 4000;  // characters
 
-}  // namespace
-
-void readJob(const Request& in) {
-  Texts texts = Texts::ready();
-
-  const std::string person = handle(in);
-  const std::int64_t count = limit(in, mostMessages, usualMessages);
-
-  const Rows rows = LatestMessages(texts, ReadColumns::list, Conversations::one)
-                        .fetch(storedIdentifier(texts, person), count);
-
+// The messages a reply lists of rows fetched oldest first, and how many of
+// them could not be read.
+struct Listed {
   Reply messages = Reply::array();
   std::int64_t unreadable = 0;
-  // Oldest first: the statement gives the newest first.
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    const auto* id = column<std::int64_t>(*row, ReadColumns::id);
-    const auto* fromMe = column<std::int64_t>(*row, ReadColumns::fromMe);
-    const auto* date = column<std::int64_t>(*row, ReadColumns::date);
+};
+
+Listed listed(const Rows& rows) {
+  Listed out;
+  for (const Row& row : rows) {
+    const auto* id = column<std::int64_t>(row, ReadColumns::id);
+    const auto* fromMe = column<std::int64_t>(row, ReadColumns::fromMe);
+    const auto* date = column<std::int64_t>(row, ReadColumns::date);
     if (id == nullptr || fromMe == nullptr || date == nullptr) continue;
-    const auto* attachmentFlag = column<std::int64_t>(*row, ReadColumns::attachment);
+    const auto* attachmentFlag = column<std::int64_t>(row, ReadColumns::attachment);
     const bool attachment = attachmentFlag != nullptr && *attachmentFlag == 1;
 
     std::optional<std::string> text =
-        row->size() > ReadColumns::body
-            ? words((*row)[ReadColumns::text], (*row)[ReadColumns::body])
-            : std::nullopt;
+        row.size() > ReadColumns::body ? words(row[ReadColumns::text], row[ReadColumns::body])
+                                       : std::nullopt;
     if (!text) {
-      ++unreadable;  // counted whatever its attachment, since its words are lost
+      ++out.unreadable;  // counted whatever its attachment, since its words are lost
       continue;
     }
     if (text->empty() && !attachment) continue;  // nothing to show
 
-    messages.push_back({
+    out.messages.push_back({
         {"id", *id},
         {"fromMe", *fromMe == 1},
         {"sentAt", isoTime(*date)},
@@ -58,7 +54,36 @@ void readJob(const Request& in) {
         {"attachment", attachment},
     });
   }
-  answer({{"messages", std::move(messages)}, {"unreadable", unreadable}});
+  return out;
+}
+
+}  // namespace
+
+void readJob(const Request& in) {
+  Texts texts = Texts::ready();
+
+  const std::string person = handle(in);
+  const std::int64_t count = limit(in, mostMessages, usualMessages);
+  const std::string conversation = storedIdentifier(texts, person);
+  const std::optional<PageCursor> cursor = page(in, conversation);
+  const LatestMessages latest(texts, ReadColumns::list, Conversations::one);
+
+  if (!cursor) {
+    Rows rows = latest.fetch(conversation, count);
+    std::reverse(rows.begin(), rows.end());  // oldest first: the fetch gives the newest first
+    Listed shown = listed(rows);
+    answer({{"messages", std::move(shown.messages)}, {"unreadable", shown.unreadable}});
+  }
+
+  const ConversationPage fetched = pageOf(texts, latest, conversation, *cursor, count);
+  Listed shown = listed(fetched.rows);
+  answer({
+      {"messages", std::move(shown.messages)},
+      {"unreadable", shown.unreadable},
+      {"older", fetched.older ? Reply(cursorText(*fetched.older, conversation)) : Reply(nullptr)},
+      {"newer", cursorText(fetched.newer, conversation)},
+      {"more", fetched.more},
+  });
 }
 
 }  // namespace msgbridge

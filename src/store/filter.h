@@ -36,6 +36,32 @@ inline std::string andNotScheduledAfter(Scheduling scheduling, int n) {
   if (scheduling == Scheduling::unrecorded) return "";
   return " AND NOT IFNULL(m.schedule_type = 2 AND m.date > ?" + std::to_string(n) + ", 0)";
 }
+
+// The keyset conditions of a conversation's pages. A message's position is
+// its date, then its key (the walk of a chat reads both from the join row,
+// which the trigger keeps equal to the message's); the parameters from n on
+// hold a position's date and key.
+
+// " AND" first: the message stands before the position (?n, ?n+1).
+inline std::string andBefore(std::string_view date, std::string_view id, int n) {
+  return " AND (" + std::string(date) + ", " + std::string(id) + ") < (?" + std::to_string(n) +
+         ", ?" + std::to_string(n + 1) + ")";
+}
+// " AND" first: m has a date the order can place, an integer. The rows of
+// any other date are never listed, and a page must not end on one.
+inline constexpr std::string_view andPlacedDate = " AND typeof(m.date) = 'integer'";
+// " AND" first: m was recorded after the key ?n and by the key ?n+1, or, in a
+// store that records scheduling, was recorded by ?n as a message scheduled
+// to go out and stands after the position (?n+2, ?n+3): its time came after
+// that position was made. Messages never gives a key twice, so a key above
+// the ones seen is a message recorded since, whatever its date.
+inline std::string andRecordedSince(Scheduling scheduling, int n) {
+  auto p = [n](int k) { return "?" + std::to_string(n + k); };
+  const std::string recorded = "m.ROWID > " + p(0) + " AND m.ROWID <= " + p(1);
+  if (scheduling == Scheduling::unrecorded) return " AND " + recorded;
+  return " AND (" + recorded + " OR (m.ROWID <= " + p(0) + " AND m.schedule_type = 2 AND (m.date, " +
+         "m.ROWID) > (" + p(2) + ", " + p(3) + ")))";
+}
 }  // namespace filter
 
 // The middle of every conversation statement: the ordinary messages of every

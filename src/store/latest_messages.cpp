@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <set>
 
 #include "store/iso_time.h"
 #include "store/layout.h"
@@ -56,6 +55,52 @@ LatestMessages::Way wayFor(const Texts& texts) {
   return follows ? Way::chatIndex : Way::conversation;
 }
 
+// The messages of the handle's one-to-one chats, each once: the front of
+// the statements over the whole conversation.
+const std::string inConversation =
+    "FROM message m\n"
+    "WHERE m.ROWID IN (SELECT j.message_id FROM chat_message_join j\n"
+    "    JOIN chat c ON c.ROWID = j.chat_id WHERE " + filter::chatOfHandle + ")\n";
+
+// One chat newest first through the join index, with the conditions given
+// (" AND" first, from ?5 on) besides the conversation's own. ?1 and the
+// chat's own conditions again, so that the statement alone says which
+// messages it reads, whatever chat ROWID it is given.
+std::string chatWalk(std::string_view columns, Scheduling scheduling, const std::string& more) {
+  // clang-format off: the statement's lines kept as SQL.
+  return "SELECT j.message_date, m.date, j.message_id, " + std::string(columns) + "\n"
+         "FROM chat c\n"
+         "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
+         "JOIN message m ON m.ROWID = j.message_id\n"
+         "WHERE c.ROWID = ?2 AND " + filter::chatOfHandle + "\n"
+         "  AND " + std::string(filter::ordinaryMessage) +
+         filter::andNotScheduledAfter(scheduling, 4) + more +
+         "\nORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3";
+  // clang-format on
+}
+
+// A walked row's position: its message date (the join date agrees) and key.
+MessagePosition walkedPosition(const Row& row) {
+  return {*column<std::int64_t>(row, walked::messageDate),
+          *column<std::int64_t>(row, walked::message)};
+}
+
+// Rows whose first two columns are a message's date and key, with the
+// position taken out of them.
+PositionedRows positioned(Rows rows) {
+  PositionedRows out;
+  out.reserve(rows.size());
+  for (Row& row : rows) {
+    const auto* date = column<std::int64_t>(row, 0);
+    const auto* id = column<std::int64_t>(row, 1);
+    if (date == nullptr || id == nullptr) continue;  // the statements admit none
+    const MessagePosition position{*date, *id};
+    row.erase(row.begin(), row.begin() + 2);
+    out.push_back({position, std::move(row)});
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::string LatestStatements::joinTriggerAndIndex =
@@ -69,25 +114,34 @@ LatestStatements::LatestStatements(std::string_view columns, Scheduling scheduli
     // join rows walked, takes a message joined to two of the handle's chats
     // once, at no cost beyond the join's.
     : conversation(
-          "SELECT " + std::string(columns) + "\n"
-          "FROM message m\n"
-          "WHERE m.ROWID IN (SELECT j.message_id FROM chat_message_join j\n"
-          "    JOIN chat c ON c.ROWID = j.chat_id WHERE " + filter::chatOfHandle + ")\n"
+          "SELECT " + std::string(columns) + "\n" + inConversation +
           "  AND " + std::string(filter::ordinaryMessage) +
           filter::andNotScheduledAfter(scheduling, 3) +
-          "\nORDER BY m.date DESC LIMIT ?2"),
-      // ?1 and the chat's own conditions again, so that the statement alone
-      // says which messages it reads, whatever chat ROWID it is given.
-      chat(
-          "SELECT j.message_date, m.date, j.message_id, " + std::string(columns) + "\n"
-          "FROM chat c\n"
-          "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-          "JOIN message m ON m.ROWID = j.message_id\n"
-          "WHERE c.ROWID = ?2 AND " + filter::chatOfHandle + "\n"
+          "\nORDER BY m.date DESC, m.ROWID DESC LIMIT ?2"),
+      chat(chatWalk(columns, scheduling, "")),
+      chats("SELECT c.ROWID FROM chat c WHERE " + filter::chatOfHandle),
+      conversationBefore(
+          "SELECT m.date, m.ROWID, " + std::string(columns) + "\n" + inConversation +
           "  AND " + std::string(filter::ordinaryMessage) +
-          filter::andNotScheduledAfter(scheduling, 4) +
-          "\nORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3"),
-      chats("SELECT c.ROWID FROM chat c WHERE " + filter::chatOfHandle) {}
+          filter::andNotScheduledAfter(scheduling, 3) + std::string(filter::andPlacedDate) +
+          "\n " + filter::andBefore("m.date", "m.ROWID", 4) + " AND m.ROWID <= ?6"
+          "\nORDER BY m.date DESC, m.ROWID DESC LIMIT ?2"),
+      chatBefore(chatWalk(columns, scheduling,
+                          filter::andBefore("j.message_date", "j.message_id", 5) +
+                              " AND m.ROWID <= ?7")),
+      // Each message recorded since is looked up among the conversation's by
+      // its own key: few messages are recorded between two pages, and the
+      // conversation may hold a great many.
+      recordedSince(
+          "SELECT m.date, m.ROWID, " + std::string(columns) + "\n"
+          "FROM message m\n"
+          "WHERE EXISTS (SELECT 1 FROM chat_message_join j JOIN chat c ON c.ROWID = j.chat_id\n"
+          "    WHERE j.message_id = m.ROWID AND " + filter::chatOfHandle + ")\n"
+          "  AND " + std::string(filter::ordinaryMessage) +
+          filter::andNotScheduledAfter(scheduling, 3) + std::string(filter::andPlacedDate) +
+          "\n " + filter::andRecordedSince(scheduling, 4) +
+          "\nORDER BY m.ROWID > ?4, CASE WHEN m.ROWID > ?4 THEN m.ROWID ELSE m.date END, m.ROWID"
+          " LIMIT ?2") {}
 // clang-format on
 
 LatestMessages::LatestMessages(Texts& texts, std::string_view columns, Conversations conversations)
@@ -102,36 +156,45 @@ LatestMessages::LatestMessages(Texts& texts, std::string_view columns, Conversat
   if (way_ == Way::conversation && conversations == Conversations::many) texts.mapPages();
 }
 
-std::optional<Rows> LatestMessages::throughChats(const std::string& handle,
-                                                 std::int64_t count) const {
+std::optional<Rows> LatestMessages::walk(const std::string& sql, const std::string& handle,
+                                         std::int64_t count, const Args& after) const {
   const std::optional<Rows> chats = texts_.rows(statements_.chats, {handle});
   if (!chats) return std::nullopt;
   Rows merged;
   for (const Row& chat : *chats) {
     const auto* id = column<std::int64_t>(chat, 0);
     if (id == nullptr) return std::nullopt;
-    std::optional<Rows> rows = texts_.rows(statements_.chat, {handle, *id, count, present_});
+    Args args{handle, *id, count, present_};
+    args.insert(args.end(), after.begin(), after.end());
+    std::optional<Rows> rows = texts_.rows(sql, args);
     if (!rows || !std::all_of(rows->begin(), rows->end(), datesAgree)) return std::nullopt;
     merged.insert(merged.end(), std::make_move_iterator(rows->begin()),
                   std::make_move_iterator(rows->end()));
   }
-  // Each chat's rows are newest first already; a stable merge keeps them so.
-  std::stable_sort(merged.begin(), merged.end(), [](const Row& a, const Row& b) {
-    return *column<std::int64_t>(a, walked::date) > *column<std::int64_t>(b, walked::date);
+  // Each chat's rows are newest first already, by date and then key, the
+  // conversation's order.
+  std::sort(merged.begin(), merged.end(), [](const Row& a, const Row& b) {
+    return walkedPosition(a) > walkedPosition(b);
   });
   // A message joined to two of the handle's chats came from each: it counts
   // once. Each chat gave the count it was asked for, so what stays is still
   // the newest count of the conversation.
-  std::set<std::int64_t> seen;
   Rows latest;
   for (Row& row : merged) {
     if (count >= 0 && latest.size() >= static_cast<std::size_t>(count)) break;
-    const auto* id = column<std::int64_t>(row, walked::message);
-    if (id != nullptr && !seen.insert(*id).second) continue;
-    row.erase(row.begin(), row.begin() + walked::front);
+    if (!latest.empty() && walkedPosition(latest.back()) == walkedPosition(row)) continue;
     latest.push_back(std::move(row));
   }
   return latest;
+}
+
+std::optional<Rows> LatestMessages::throughChats(const std::string& handle,
+                                                 std::int64_t count) const {
+  std::optional<Rows> rows = walk(statements_.chat, handle, count, {});
+  if (rows) {
+    for (Row& row : *rows) row.erase(row.begin(), row.begin() + walked::front);
+  }
+  return rows;
 }
 
 Rows LatestMessages::fetch(const std::string& handle, std::int64_t count) const {
@@ -143,6 +206,38 @@ Rows LatestMessages::fetch(Way way, const std::string& handle, std::int64_t coun
     if (std::optional<Rows> rows = throughChats(handle, count)) return std::move(*rows);
   }
   return texts_.must(statements_.conversation, {handle, count, present_});
+}
+
+PositionedRows LatestMessages::before(const std::string& handle, MessagePosition position,
+                                      std::int64_t newest, std::int64_t count) const {
+  return before(way_, handle, position, newest, count);
+}
+
+PositionedRows LatestMessages::before(Way way, const std::string& handle,
+                                      MessagePosition position, std::int64_t newest,
+                                      std::int64_t count) const {
+  if (way == Way::chatIndex) {
+    if (std::optional<Rows> rows =
+            walk(statements_.chatBefore, handle, count, {position.date, position.id, newest})) {
+      PositionedRows out;
+      out.reserve(rows->size());
+      for (Row& row : *rows) {
+        const MessagePosition at = walkedPosition(row);
+        row.erase(row.begin(), row.begin() + walked::front);
+        out.push_back({at, std::move(row)});
+      }
+      return out;
+    }
+  }
+  return positioned(texts_.must(statements_.conversationBefore,
+                                {handle, count, present_, position.date, position.id, newest}));
+}
+
+PositionedRows LatestMessages::recordedSince(const std::string& handle, std::int64_t seen,
+                                             MessagePosition due, std::int64_t newest,
+                                             std::int64_t count) const {
+  return positioned(texts_.must(statements_.recordedSince,
+                                {handle, count, present_, seen, newest, due.date, due.id}));
 }
 
 }  // namespace msgbridge

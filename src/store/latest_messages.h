@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/filter.h"
+#include "store/message_position.h"
 #include "store/texts.h"
 #include "store/value.h"
 
@@ -29,12 +30,36 @@ struct LatestStatements {
   // The one-to-one chats of the handle (?1), their ROWIDs.
   std::string chats;
 
+  // The pages of a conversation: m.date and m.ROWID (its position), then the
+  // select list, of the messages dated by an integer, each once.
+  // Newest first, before the position (?4 its date, ?5 its key), with a key
+  // of at most ?6; ?1 the handle, ?2 the count, ?3 the present.
+  std::string conversationBefore;
+  // The same through one chat's join rows, as chat gives them (the join
+  // date, m.date, j.message_id, then the select list): before the position
+  // (?5, ?6), with a key of at most ?7; ?1 the handle, ?2 the chat's ROWID,
+  // ?3 the count, ?4 the present.
+  std::string chatBefore;
+  // Recorded since a page was made, in the order they were recorded: the
+  // messages with a key above ?4 and at most ?5, by key, and before them, in
+  // a store that records scheduling, the messages of a key at most ?4
+  // scheduled to go out whose position is after (?6, ?7), by position. ?1
+  // the handle, ?2 the count, ?3 the present.
+  std::string recordedSince;
+
   // Whether the store carries Messages' own machinery for the chat walk. One
   // row: the SQL of the trigger that makes chat_message_join.message_date
   // follow every change of message.date (or NULL), and 1 or 0 for the join
   // index the walk goes through.
   static const std::string joinTriggerAndIndex;
 };
+
+// A fetched row and its place in the conversation.
+struct PositionedRow {
+  MessagePosition position;
+  Row row;
+};
+using PositionedRows = std::vector<PositionedRow>;
 
 // How many conversations a run asks about, which decides how the store's
 // pages are best read where the conversation statement answers.
@@ -68,8 +93,7 @@ class LatestMessages {
   // The count latest ordinary messages of the handle's one-to-one chats,
   // each once, newest first, the chosen way: the chat walk where it can answer, else
   // the conversation statement, whose failure ends the run with
-  // unknownFormat. Of messages with equal dates either may come first, and
-  // either may be the one kept at the limit.
+  // unknownFormat. Messages of equal dates come by key, the greater first.
   Rows fetch(const std::string& handle, std::int64_t count) const;
   // The same the way given, whatever the store allows (tests compare them).
   Rows fetch(Way way, const std::string& handle, std::int64_t count) const;
@@ -80,7 +104,35 @@ class LatestMessages {
   [[nodiscard]] std::optional<Rows> throughChats(const std::string& handle,
                                                  std::int64_t count) const;
 
+  // The count ordinary messages of the conversation just before the
+  // position whose key is at most newest, newest first, each once, in the
+  // order of date, then key; messages whose date is no integer are left out.
+  // The chosen way, as fetch; a failing conversation statement ends the run
+  // with unknownFormat.
+  PositionedRows before(const std::string& handle, MessagePosition position,
+                        std::int64_t newest, std::int64_t count) const;
+  PositionedRows before(Way way, const std::string& handle, MessagePosition position,
+                        std::int64_t newest, std::int64_t count) const;
+
+  // The count ordinary messages of the conversation recorded since: a key
+  // above seen and at most newest, or, in a store that records scheduling, a
+  // key of at most seen and scheduled to go out, after the position due (so
+  // whose time came since). In the order recorded: the scheduled ones by
+  // position, then the others by key. One statement whatever the way; its
+  // failure ends the run with unknownFormat.
+  PositionedRows recordedSince(const std::string& handle, std::int64_t seen, MessagePosition due,
+                               std::int64_t newest, std::int64_t count) const;
+
+  // The run's present, in store time: a message scheduled after it is still
+  // to go out.
+  std::int64_t present() const { return present_; }
+
  private:
+  // The chats' rows of the statement (a chat walk's), merged newest first by
+  // position with each message once, the walk's columns still in front.
+  [[nodiscard]] std::optional<Rows> walk(const std::string& sql, const std::string& handle,
+                                         std::int64_t count, const Args& after) const;
+
   const Texts& texts_;
   LatestStatements statements_;
   Way way_;

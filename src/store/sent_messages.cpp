@@ -3,12 +3,11 @@
 #include <string_view>
 
 #include "store/filter.h"
+#include "store/newest_key.h"
 #include "store/schema.h"
 
 namespace msgbridge {
 namespace {
-
-constexpr std::string_view newestKeySql = "SELECT MAX(ROWID) FROM message";
 
 // Each column by a statement of its own, so that a store lacking one still
 // gives the other.
@@ -72,11 +71,7 @@ std::optional<std::string> SentMessages::chatToSendInto(const std::string& handl
   return textOf(texts_.must(chatLookup_, {handle}));
 }
 
-std::int64_t SentMessages::newestKey() const {
-  const Rows rows = texts_.must(newestKeySql);
-  const std::int64_t* newest = rows.empty() ? nullptr : column<std::int64_t>(rows.front(), 0);
-  return newest != nullptr ? *newest : 0;
-}
+std::int64_t SentMessages::newestKey() const { return newestMessageKey(texts_); }
 
 SentMessages::ChatAccount SentMessages::chatAccount(const std::string& guid) const {
   return {textOf(texts_.rows(serviceSql, {guid})), textOf(texts_.rows(accountSql, {guid}))};

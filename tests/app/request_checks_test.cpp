@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/repeated.h"
@@ -160,6 +161,33 @@ TEST(LimitTest, UnsignedValuesBoundsAndAnUnclampedDefault) {
   EXPECT_EQ(limit(Request::object(), 40, 100), 100);  // the default is not clamped
   EXPECT_EQ(limit(Request::object(), 40, -3), -3);
   EXPECT_EQ(limit(Request::array({7}), 40, 12), 12);
+}
+
+// "page" takes no default: a page asked for and not understood ends the run.
+TEST(PageTest, TheEmptyTextACursorOfTheConversationOrBadInput) {
+  constexpr std::string_view ada = "+15551234567";
+  const std::string older = cursorText(OlderPage{{700000000000000000, 42}}, ada);
+  EXPECT_FALSE(page(Request::object(), ada));
+  EXPECT_FALSE(page(Request{{"limit", 5}}, ada));
+  ASSERT_TRUE(page(Request{{"page", ""}}, ada));
+  EXPECT_TRUE(std::holds_alternative<LatestPage>(*page(Request{{"page", ""}}, ada)));
+  ASSERT_TRUE(page(Request{{"page", older}}, ada));
+  EXPECT_EQ(std::get<OlderPage>(*page(Request{{"page", older}}, ada)).before.id, 42);
+  const Request cases[] = {
+      Request{{"page", nullptr}},
+      Request{{"page", 0}},
+      Request{{"page", false}},
+      Request{{"page", Request::array({""})}},
+      Request{{"page", Request::object()}},
+      Request{{"page", " "}},
+      Request{{"page", older.substr(1)}},
+      Request{{"page", older + "0"}},
+  };
+  for (const Request& c : cases) {
+    EXPECT_EXIT(static_cast<void>(page(c, ada)), ::testing::ExitedWithCode(2), "") << c.dump();
+  }
+  EXPECT_EXIT(static_cast<void>(page(Request{{"page", older}}, "+15551234568")),
+              ::testing::ExitedWithCode(2), "");
 }
 
 TEST(FlagTest, OnlyTrueIsTrue) {

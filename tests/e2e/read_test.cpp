@@ -147,6 +147,50 @@ TEST(ReadTest, ANumberAsPeopleWriteItFindsItsConversation) {
   }
 }
 
+// A host's loop through the real tool: the latest page, then back with
+// "older" until it is null, each message once; then catching up with
+// "newer" on what was recorded meanwhile, old-dated or not. Cursors come
+// back as the reply gave them, and a request without "page" is answered
+// as ever.
+TEST(ReadTest, PagesBackAndCatchesUp) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto chat = store.addChat(ada);
+  std::vector<std::int64_t> all;
+  for (int i = 1; i <= 9; ++i) {
+    // Two messages of each date: a page may end between them.
+    all.push_back(store.addMessage(chat, {.text = "m" + std::to_string(i), .date = 1000 + i / 2}));
+  }
+  auto paged = [&home](const json& cursor) {
+    const json asked = {{"handle", ada}, {"limit", 4}, {"page", cursor}};
+    return reply(runJob("read", asked.dump(), home.path()));
+  };
+  const json latest = paged("");
+  EXPECT_EQ(ids(latest), std::vector<std::int64_t>(all.end() - 4, all.end()));
+  EXPECT_EQ(latest["more"], true);
+  std::vector<std::int64_t> visited = ids(latest);
+  json page = latest;
+  while (!page["older"].is_null()) {
+    page = paged(page["older"]);
+    EXPECT_TRUE(page["older"].is_null() || page["more"] == true);
+    const std::vector<std::int64_t> back = ids(page);
+    visited.insert(visited.begin(), back.begin(), back.end());
+  }
+  EXPECT_EQ(visited, all);
+
+  const auto lateSynced = store.addMessage(chat, {.text = "old, synced late", .date = 500});
+  const auto fresh = store.addMessage(chat, {.text = "fresh", .date = 2000});
+  const json caughtUp = paged(latest["newer"]);
+  EXPECT_EQ(ids(caughtUp), (std::vector<std::int64_t>{lateSynced, fresh}));
+  EXPECT_TRUE(caughtUp["older"].is_null());
+  EXPECT_EQ(caughtUp["more"], false);
+  EXPECT_EQ(ids(paged(caughtUp["newer"])), std::vector<std::int64_t>{});
+
+  const json plain = reply(runJob("read", R"({"handle":"+15551234567","limit":2})", home.path()));
+  EXPECT_EQ(plain.size(), 2u);
+  EXPECT_EQ(ids(plain), (std::vector<std::int64_t>{all.back(), fresh}));
+}
+
 TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
   TempDir home;
   StoreFixture::inHome(home.path());
@@ -170,6 +214,11 @@ TEST(ReadTest, FailuresInTheirOrder) {
       {readyStore, R"({"handle":"urn:biz:ada@example.org"})", 2},
       {readyStore, R"({"handles":["+15551234567"]})", 2},
       {failing, R"({"handle":"+15551234567"})", 6},
+      {unreadableStore, R"({"handle":"+15551234567","page":5})", 4},
+      {readyStore, R"({"handle":"12345","page":""})", 2},
+      {readyStore, R"({"handle":"+15551234567","page":null})", 2},
+      {readyStore, R"({"handle":"+15551234567","page":"0"})", 2},
+      {readyStore, R"({"handle":"+15551234567","page":"latest"})", 2},
   };
   expectFailures("read", cases);
 }
