@@ -12,7 +12,9 @@
 // in seconds); threads, read (the statements over the whole
 // conversation), threads.chat, read.chat (the walk of one chat), chats (a
 // handle's one-to-one chats), machinery (the schema lookup that decides the
-// walk); epoch (the store's zero in Unix seconds).
+// walk); read.before, read.chat.before (a page back, both ways), read.since
+// (catching up), newest (the newest key a page keeps); epoch (the store's
+// zero in Unix seconds).
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
 #include "store/layout.h"
+#include "store/newest_key.h"
 #include "store/recent_chats.h"
 
 int main(int argc, char** argv) {
@@ -61,6 +64,14 @@ int main(int argc, char** argv) {
     sql = read.conversation;
   } else if (name == "read.chat") {
     sql = read.chat;
+  } else if (name == "read.before") {
+    sql = read.conversationBefore;
+  } else if (name == "read.chat.before") {
+    sql = read.chatBefore;
+  } else if (name == "read.since") {
+    sql = read.recordedSince;
+  } else if (name == "newest") {
+    sql = std::string(newestKeySql);
   } else if (name == "chats") {
     sql = read.chats;
   } else if (name == "machinery") {
@@ -71,7 +82,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: msgbridge_print_statements layout|recent|recent.chats|recent.machinery|"
                  "recent.indexes|recent.stepped|recent.window|recent.above.COLUMN|threads|"
-                 "threads.chat|read|read.chat|chats|machinery|epoch\n");
+                 "threads.chat|read|read.chat|read.before|read.chat.before|read.since|newest|chats|"
+                 "machinery|epoch\n");
     return 2;
   }
   std::printf("%s\n", sql.c_str());

@@ -1,11 +1,8 @@
 #include "store/newest_key.h"
 
-#include <string_view>
-
 namespace msgbridge {
 
 std::int64_t newestMessageKey(const Texts& texts) {
-  constexpr std::string_view newestKeySql = "SELECT MAX(ROWID) FROM message";
   const Rows rows = texts.must(newestKeySql);
   const std::int64_t* newest = rows.empty() ? nullptr : column<std::int64_t>(rows.front(), 0);
   return newest != nullptr ? *newest : 0;
