@@ -12,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,11 +157,13 @@ TEST(GeneratedStore, IsLaidOutAndAnalysedAsAReleaseOfMessagesLeavesIt) {
                   " WHERE name IN ('schedule_type', 'schedule_state')")[0][0],
             "1:2");
   // Analysed after the indexes were made: every full index of the tables
-  // the jobs read has its statistics (a partial one that holds no row, none).
+  // the jobs read has its statistics (a partial one that holds no row, none),
+  // the attachments' among them.
   EXPECT_EQ(query(db,
                   "SELECT group_concat(m.name) FROM sqlite_master m"
                   " JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name"
-                  " WHERE m.tbl_name IN ('message', 'chat', 'chat_message_join', 'handle')"
+                  " WHERE m.tbl_name IN ('message', 'chat', 'chat_message_join', 'handle',"
+                  " 'attachment', 'message_attachment_join')"
                   " AND l.partial = 0"
                   " AND NOT EXISTS (SELECT 1 FROM sqlite_stat1 s WHERE s.idx = m.name)"),
             (std::vector<std::vector<std::string>>{{"5:"}}));
@@ -204,24 +207,106 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   EXPECT_EQ(above.find("SCAN message"), std::string::npos) << above;
 }
 
-// What a generated home holds: every row of the store's tables, the cards
-// and the manifest.
+TEST(GeneratedStore, RecordsAttachmentsAsMessagesDoesWithAFewOfTheirFilesOnDisk) {
+  TempDir home;
+  generate(home.path(), "3");
+  Database db = openStore(home.path());
+
+  // Messages' trigger flags a message when an attachment is joined to it:
+  // the flag and the join agree on every message.
+  EXPECT_EQ(query(db,
+                  "SELECT tbl_name FROM sqlite_master WHERE type = 'trigger'"
+                  " AND name = 'after_insert_on_message_attachment_join'"),
+            (std::vector<std::vector<std::string>>{{"3:message_attachment_join"}}));
+  for (const char* column : {"message_id", "attachment_id"}) {
+    EXPECT_EQ(query(db, std::string("SELECT name FROM pragma_index_info("
+                                    "'message_attachment_join_idx_") +
+                            column + "')")[0][0],
+              std::string("3:") + column);
+  }
+  const std::string flagged =
+      "SELECT count(*) FROM message m WHERE m.cache_has_attachments IS NOT"
+      " EXISTS (SELECT 1 FROM message_attachment_join j WHERE j.message_id = m.ROWID)";
+  EXPECT_EQ(query(db, flagged)[0][0], "1:0");
+  const std::string share = "SELECT 1000 * sum(cache_has_attachments) / count(*) FROM message";
+  const int perMille = std::stoi(query(db, share)[0][0].substr(2));
+  EXPECT_GE(perMille, 65);
+  EXPECT_LE(perMille, 95);
+
+  // Every link carries one preview, and every preview belongs to a link.
+  EXPECT_EQ(query(db,
+                  "SELECT count(*) FROM message m JOIN message_attachment_join j"
+                  " ON j.message_id = m.ROWID JOIN attachment a ON a.ROWID = j.attachment_id"
+                  " WHERE (m.balloon_bundle_id IS 'com.apple.messages.URLBalloonProvider')"
+                  " IS NOT (a.transfer_name LIKE '%.pluginPayloadAttachment')")[0][0],
+            "1:0");
+  EXPECT_NE(query(db,
+                  "SELECT count(DISTINCT message_id) FROM message_attachment_join j"
+                  " JOIN message m ON m.ROWID = j.message_id"
+                  " WHERE m.balloon_bundle_id IS NOT NULL")[0][0],
+            "1:0");
+
+  // Each file in a folder of its own under two hashed ones, named as it was
+  // sent; outgoing as its message. Some are hidden, waiting or failed, some
+  // voice notes have no MIME type; a few complete ones are on disk.
+  const std::regex path(
+      "~/Library/Messages/Attachments/[0-9a-f]{2}/(0[0-9]|1[0-5])/[0-9A-F-]{36}/(.+)");
+  std::map<std::string, int> seen;
+  int rows = 0;
+  for (const auto& row : query(db,
+                               "SELECT a.filename, a.transfer_name, a.is_outgoing = m.is_from_me,"
+                               " a.transfer_state, a.hide_attachment, a.uti, a.mime_type IS NULL"
+                               " FROM attachment a JOIN message_attachment_join j"
+                               " ON j.attachment_id = a.ROWID JOIN message m"
+                               " ON m.ROWID = j.message_id")) {
+    ++rows;
+    std::smatch match;
+    const std::string filename = row[0].substr(2);
+    ASSERT_TRUE(std::regex_match(filename, match, path)) << filename;
+    EXPECT_EQ("3:" + match[2].str(), row[1]);
+    EXPECT_EQ(row[2], "1:1") << filename;
+    if (row[3] != "1:5") ++seen["unfinished"];
+    if (row[4] == "1:1") ++seen["hidden"];
+    if (row[5] == "3:com.apple.coreaudio-format" && row[6] == "1:1") ++seen["voice, no MIME"];
+    if (fs::exists(home / filename.substr(2))) {
+      ++seen["on disk"];
+      EXPECT_EQ(row[3], "1:5") << filename;
+    }
+  }
+  for (const char* what : {"unfinished", "hidden", "voice, no MIME", "on disk"}) {
+    EXPECT_GT(seen[what], 0) << what;
+  }
+  EXPECT_LT(seen["on disk"] * 4, rows);
+}
+
+// What a generated home holds: every row of the store's tables, the
+// attachments' files, the cards and the manifest.
 struct Content {
   std::map<std::string, std::vector<std::vector<std::string>>> tables;
-  std::map<std::string, std::string> cards;
+  std::map<std::string, std::string> files, cards;
   std::multimap<std::string, std::string> manifest;
 };
 
 Content contentOf(const fs::path& home) {
   Content content;
   Database db = openStore(home);
-  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join"}) {
+  for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join",
+                            "attachment", "message_attachment_join"}) {
     content.tables[table] = query(db, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
   }
-  for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
+  auto bytesOf = [](const fs::path& file) {
     std::ostringstream bytes;
-    bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-    content.cards[entry.path().filename().string()] = bytes.str();
+    bytes << std::ifstream(file, std::ios::binary).rdbuf();
+    return bytes.str();
+  };
+  const fs::path attachments = home / "Library/Messages/Attachments";
+  for (const auto& entry : fs::recursive_directory_iterator(attachments)) {
+    if (entry.is_regular_file()) {
+      content.files[entry.path().lexically_relative(attachments).string()] = bytesOf(entry.path());
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(home / ".local/share/contacts")) {
+    content.cards[entry.path().filename().string()] = bytesOf(entry.path());
   }
   content.manifest = manifest(home);
   return content;
@@ -242,15 +327,17 @@ std::uint64_t digest(const Content& content) {
       for (const std::string& value : row) add(value);
     }
   }
-  for (const auto& [name, card] : content.cards) {
-    add(name);
-    add(card);
+  for (const auto& files : {content.files, content.cards}) {
+    for (const auto& [name, bytes] : files) {
+      add(name);
+      add(bytes);
+    }
   }
   for (const auto& [key, value] : content.manifest) add(key + "=" + value);
   return hash;
 }
 
-TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCardsWhateverBuiltTheGenerator) {
+TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameHomeWhateverBuiltTheGenerator) {
   TempDir first, second;
   generate(first.path(), "5");
   generate(second.path(), "5");
@@ -258,12 +345,13 @@ TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameStoreAndCardsWhateverBuiltTheG
   const Content again = contentOf(second.path());
   EXPECT_GT(content.cards.size(), 100u);
   EXPECT_EQ(content.tables, again.tables);
+  EXPECT_EQ(content.files, again.files);
   EXPECT_EQ(content.cards, again.cards);
   EXPECT_EQ(content.manifest, again.manifest);
   // The same content every compiler makes: the generator draws its numbers
   // in an order its code fixes, never one a compiler chooses. A change to
   // what it generates changes this too.
-  EXPECT_EQ(digest(content), 0x89af47a95f2da218ULL) << std::hex << digest(content);
+  EXPECT_EQ(digest(content), 0xd54916ed95fc96c9ULL) << std::hex << digest(content);
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ void Generator::makeChats() {
   // others about half are still active within two years of now.
   for (std::size_t i = 0; i < chats_.size(); ++i) {
     Chat& chat = chats_[i];
-    bool heavy = i < heavyShare.size() || &chat == &heavyGroup;
-    if (heavy) {
+    chat.heavy = i < heavyShare.size() || &chat == &heavyGroup;
+    if (chat.heavy) {
       chat.start = first + static_cast<std::int64_t>(random_.below(30 * day)) * nanos;
       chat.end = nowNs - static_cast<std::int64_t>(random_.below(2 * day)) * nanos;
       continue;

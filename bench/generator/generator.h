@@ -44,8 +44,23 @@ struct Chat {
   std::int64_t count = 0;           // messages
   std::int64_t start = 0, end = 0;  // nanoseconds since 2001
   std::int64_t rowid = 0;
-  // Filled while writing messages: the latest rows, for reactions and replies.
+  bool heavy = false;  // one of the few conversations with a fixed share
+  // Filled while writing messages: the latest rows, for reactions and
+  // replies, and how many were written.
   std::array<std::int64_t, 4> recent{};
+  std::int64_t written = 0;
+};
+
+// A message as drawn: its row and how many files it carries, a link's
+// preview among them.
+struct DrawnMessage {
+  MessageRow row;
+  int files = 0;
+};
+
+// The statements that write attachments, prepared once for many messages.
+struct AttachmentInsert {
+  testing::Statement row, join;
 };
 
 // Writes a benchmark home. Its steps, each in a file of its own, draw from
@@ -69,7 +84,9 @@ class Generator {
   void writeChats(testing::Database& db);
   void writeMessages(testing::Database& db, std::size_t from, std::size_t to,
                      bool oneTransactionEach);
-  MessageRow messageRow(std::size_t index, const Chat& chat);
+  DrawnMessage messageRow(std::size_t index, const Chat& chat);
+  static AttachmentInsert prepareAttachments(testing::Database& db);
+  void writeAttachments(AttachmentInsert& insert, const DrawnMessage& message, std::size_t index);
   void writeContacts();
   void writeManifest();
   void phase(const char* what, Clock::time_point since) const;
@@ -89,6 +106,7 @@ class Generator {
   // Messages in date order: (date, chat index).
   std::vector<std::pair<std::int64_t, std::uint32_t>> planned_;
   std::int64_t secondsRows_ = 0;  // the oldest rows, dated in seconds
+  std::int64_t attachments_ = 0;  // rows written to `attachment`
   std::filesystem::path store_;
 };
 

@@ -9,10 +9,10 @@ namespace {
 
 // The columns a row fills, in the order of MessageRow's fields.
 // clang-format off
-constexpr std::array<std::string_view, 42> columns{
+constexpr std::array<std::string_view, 41> columns{
     "ROWID", "guid", "text", "handle_id", "service", "account", "account_guid", "date", "date_read",
     "date_delivered", "is_delivered", "is_finished", "is_from_me", "is_read", "is_sent",
-    "cache_has_attachments", "cache_roomnames", "item_type", "other_handle", "group_title",
+    "cache_roomnames", "item_type", "other_handle", "group_title",
     "group_action_type", "associated_message_guid", "associated_message_type",
     "associated_message_range_length", "balloon_bundle_id", "payload_data", "attributedBody",
     "ck_sync_state", "ck_record_id", "destination_caller_id", "reply_to_guid",
@@ -57,7 +57,6 @@ void MessageInsert::run(const MessageRow& row) {
       .bind(":is_from_me", row.isFromMe)
       .bind(":is_read", row.isRead)
       .bind(":is_sent", row.isSent)
-      .bind(":cache_has_attachments", row.cacheHasAttachments)
       .bind(":cache_roomnames", row.cacheRoomnames)
       .bind(":item_type", row.itemType)
       .bind(":other_handle", row.otherHandle)

@@ -12,8 +12,10 @@ namespace msgbridge::bench {
 using Bytes = std::vector<std::uint8_t>;
 
 // The columns of one message row the generator fills; the rest keep their
-// defaults. Each field is bound to the parameter named after its column
-// (dateRead to :date_read), and an absent value is NULL.
+// defaults (cache_has_attachments among them: the store's trigger sets it
+// when an attachment is joined to the row). Each field is bound to the
+// parameter named after its column (dateRead to :date_read), and an absent
+// value is NULL.
 struct MessageRow {
   std::int64_t rowid = 0;
   std::string guid;
@@ -30,7 +32,6 @@ struct MessageRow {
   std::int64_t isFromMe = 0;
   std::int64_t isRead = 0;
   std::int64_t isSent = 0;
-  std::int64_t cacheHasAttachments = 0;
   std::optional<std::string> cacheRoomnames;
   std::int64_t itemType = 0;
   std::optional<std::int64_t> otherHandle;

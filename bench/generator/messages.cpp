@@ -25,27 +25,33 @@ constexpr std::array<std::string_view, 6> reactionVerbs{"Loved",      "Liked",  
 
 }  // namespace
 
-// Writes planned messages [from, to): each row and its join row.
+// Writes planned messages [from, to): each row, its join row and its
+// attachments, which follow the message as the trigger that flags it needs.
 void Generator::writeMessages(Database& db, std::size_t from, std::size_t to,
                               bool oneTransactionEach) {
   MessageInsert insert(db);
   testing::Statement join = db.prepare(
       "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
       " VALUES (:chat, :message, :date)");
+  AttachmentInsert attachments = prepareAttachments(db);
   for (std::size_t index = from; index < to; ++index) {
     if (oneTransactionEach) db.exec("BEGIN");
     Chat& chat = chats_[planned_[index].second];
-    const MessageRow row = messageRow(index, chat);
+    const DrawnMessage message = messageRow(index, chat);
+    const MessageRow& row = message.row;
     insert.run(row);
     join.bind(":chat", chat.rowid).bind(":message", row.rowid).bind(":date", row.date).run();
     std::rotate(chat.recent.rbegin(), chat.recent.rbegin() + 1, chat.recent.rend());
     chat.recent[0] = row.rowid;
+    ++chat.written;
+    writeAttachments(attachments, message, index);
     if (oneTransactionEach) db.exec("COMMIT");
   }
 }
 
-// The row of planned message `index`, in the chat.
-MessageRow Generator::messageRow(std::size_t index, const Chat& chat) {
+// The row of planned message `index`, in the chat, and how many files it
+// carries.
+DrawnMessage Generator::messageRow(std::size_t index, const Chat& chat) {
   const std::int64_t when = planned_[index].first;
   const bool seconds = static_cast<std::int64_t>(index) < secondsRows_;
   auto stamp = [&](std::int64_t ns) { return seconds ? ns / nanos : ns; };
@@ -55,7 +61,8 @@ MessageRow Generator::messageRow(std::size_t index, const Chat& chat) {
   const bool fromMe = random_.chance(person ? 0.45 : 0.1);
   const std::int64_t previous = chat.recent[0];
 
-  MessageRow m;
+  DrawnMessage drawn;
+  MessageRow& m = drawn.row;
   m.rowid = static_cast<std::int64_t>(index) + 1;
   m.guid = guidFor(1, static_cast<std::uint64_t>(m.rowid), key_);
   m.handleId = fromMe && group ? 0 : (chat.sms ? other.smsHandle : other.imessageHandle);
@@ -78,9 +85,11 @@ MessageRow Generator::messageRow(std::size_t index, const Chat& chat) {
   } else if (r < 0.065) {  // a change to the conversation, not a message
     m.itemType = group ? random_.between(1, 3) : 6;
     hasText = false;
-  } else if (r < 0.135) {  // an attachment, sometimes with a caption
-    m.cacheHasAttachments = 1;
-    body = "\xEF\xBF\xBC";
+  } else if (r < 0.128) {  // one to three files, sometimes with a caption
+    const double files = random_.unit();
+    drawn.files = files < 0.8 ? 1 : files < 0.94 ? 2 : 3;
+    // Each file stands in the text as U+FFFC.
+    for (int k = 0; k < drawn.files; ++k) body += "\xEF\xBF\xBC";
     if (random_.chance(0.2)) body += text(1 + random_.below(8));
   } else {
     const double size = random_.unit();
@@ -90,7 +99,7 @@ MessageRow Generator::messageRow(std::size_t index, const Chat& chat) {
                                              : 900 + random_.below(2500);  // a few very long ones
     body = random_.chance(0.01) ? std::string(random_.pick(emoji)) : text(words);
   }
-  const bool attachment = m.cacheHasAttachments != 0;
+  const bool attachment = drawn.files != 0;
   const bool associated = m.associatedMessageType != 0;
 
   const std::int64_t readAfter = static_cast<std::int64_t>(random_.below(3600)) * nanos;
@@ -111,13 +120,14 @@ MessageRow Generator::messageRow(std::size_t index, const Chat& chat) {
       body = "https://www.example.com/" + mailPart(text(1)) + "/" + page;
       m.balloonBundleId = "com.apple.messages.URLBalloonProvider";
       m.payloadData = randomBytes(200 + random_.below(1800));
+      drawn.files = 1;  // the preview, a file of its own
     }
     // About 60% of texts live only in the archive; old rows have no archive.
     const bool onlyArchived = !seconds && random_.chance(0.6);
     const bool archived = onlyArchived || (!seconds && random_.chance(0.85));
     if (!onlyArchived) m.text = body;
     if (archived) {
-      // An attachment's archive also names its file transfer.
+      // An attachment's archive also names its (first) file transfer.
       const std::string transfer = guidFor(3, static_cast<std::uint64_t>(m.rowid), key_);
       m.attributedBody = testing::archivedText(
           body, testing::LengthForm::shortest, testing::ClassChain::immutable,
@@ -143,7 +153,7 @@ MessageRow Generator::messageRow(std::size_t index, const Chat& chat) {
     m.messageSummaryInfo = randomBytes(60 + random_.below(200));
     m.dateEdited = stamp(when + 30 * nanos);
   }
-  return m;
+  return drawn;
 }
 
 }  // namespace msgbridge::bench

@@ -7,12 +7,14 @@ namespace msgbridge::bench {
 // The layout of a macOS 26.2 store, in full: every table with every column
 // Messages gives it there (most of which the tool never reads), and every
 // index, so that rows are as wide, inserts and reads as costly and the
-// planner's choices the same as on that release. The tables come first; the
-// indexes, which are not part of a table's definition, come after the bulk
-// insert, then Messages' join date trigger (the tests' layout holds it:
-// support/store_schema.h), then ANALYZE, as a store Messages has used
-// carries sqlite_stat1. Messages' other triggers are left out: they call
-// functions of its own, or keep caches the generator fills itself.
+// planner's choices the same as on that release. The tables come first, with
+// Messages' attachment trigger (below); the indexes, which are not part of a
+// table's definition, come after the bulk insert, then Messages' join date
+// trigger (the tests' layout holds it: support/store_schema.h), then ANALYZE,
+// as a store Messages has used carries sqlite_stat1. Messages' other
+// triggers are left out: they call functions of its own, keep caches the
+// generator fills itself, or act on deletes, and the generator deletes
+// nothing.
 
 // Tables laid out by hand, a statement a paragraph.
 // clang-format off
@@ -124,5 +126,15 @@ CREATE TABLE chat_service (service TEXT NOT NULL,
   UNIQUE (service, chat));
 )sql";
 // clang-format on
+
+// Messages' trigger that marks a message as carrying attachments when one is
+// joined to it. Made with the tables, so that the flag of every message the
+// generator writes comes from it, as on a Mac.
+inline constexpr std::string_view attachmentTrigger = R"sql(
+CREATE TRIGGER after_insert_on_message_attachment_join AFTER INSERT ON message_attachment_join
+BEGIN
+  UPDATE message SET cache_has_attachments = 1 WHERE message.ROWID = NEW.message_id;
+END;
+)sql";
 
 }  // namespace msgbridge::bench

@@ -14,8 +14,9 @@ namespace {
 void usage(FILE* to) {
   std::fprintf(to,
                "usage: msgbridge_generate_store --home DIR [options]\n"
-               "Writes DIR/Library/Messages/chat.db (WAL mode), DIR/.local/share/contacts/*.vcf\n"
-               "and DIR/bench-manifest.txt; DIR's earlier store and cards are replaced.\n"
+               "Writes DIR/Library/Messages/chat.db (WAL mode), a few of its attachments' files\n"
+               "under DIR/Library/Messages/Attachments, DIR/.local/share/contacts/*.vcf and\n"
+               "DIR/bench-manifest.txt; DIR's earlier store, files and cards are replaced.\n"
                "  --messages N      messages in the store (default 50000; up to 1000000 and more)\n"
                "  --chats N         conversations, 15%% of them groups (default 3000)\n"
                "  --contacts N      contact cards (default 3000)\n"

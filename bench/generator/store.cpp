@@ -1,6 +1,6 @@
-// The store: its layout, its handles and chats and its messages in bulk, then
-// its indexes, trigger and statistics, then its newest messages one
-// transaction each into the write-ahead log.
+// The store: its layout, its handles and chats and its messages (with their
+// attachments) in bulk, then its indexes, date trigger and statistics, then
+// its newest messages one transaction each into the write-ahead log.
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +25,8 @@ void Generator::writeStore() {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     std::filesystem::remove(store_.string() + suffix);
   }
+  std::filesystem::remove_all(folder / "Attachments");
+  std::filesystem::create_directory(folder / "Attachments");
 
   Database db(store_);
   // The bulk load needs no journal: a failed run is simply run again.
@@ -32,6 +34,7 @@ void Generator::writeStore() {
       "PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
       "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY;");
   db.exec(tables);
+  db.exec(attachmentTrigger);
 
   auto started = Clock::now();
   db.exec("BEGIN");
