@@ -205,6 +205,26 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   EXPECT_GT(joins, 0) << recent;
   const std::string above = planOf(db, RecentStatements::aboveOne("is_read"), {});
   EXPECT_EQ(above.find("SCAN message"), std::string::npos) << above;
+
+  // A page back goes into the walk's index at its position, whatever its
+  // depth, and sorts nothing; catching up reads only the keys above the
+  // ones seen and the scheduled messages (through Messages' index of them),
+  // never the conversation, and sorts only what it found.
+  const LatestStatements read(msgbridge::ReadColumns::list, Scheduling::recorded);
+  const std::string back = planOf(db, read.chatBefore, {"?1", "?2", "?3", "?4", "?5", "?6", "?7"});
+  EXPECT_NE(back.find(std::string("SEARCH j USING COVERING INDEX ") + walked.data() +
+                      " (chat_id=? AND (message_date,message_id)<(?,?))"),
+            std::string::npos)
+      << back;
+  EXPECT_EQ(back.find("TEMP B-TREE"), std::string::npos) << back;
+  const std::string since =
+      planOf(db, read.recordedSince, {"?1", "?2", "?3", "?4", "?5", "?6", "?7"});
+  EXPECT_NE(since.find("SEARCH m USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
+            std::string::npos)
+      << since;
+  EXPECT_NE(since.find("SEARCH m USING INDEX message_idx_is_scheduled_message"), std::string::npos)
+      << since;
+  EXPECT_EQ(since.find("SCAN"), std::string::npos) << since;
 }
 
 TEST(GeneratedStore, RecordsAttachmentsAsMessagesDoesWithAFewOfTheirFilesOnDisk) {
