@@ -82,4 +82,30 @@ void StoreFixture::link(std::int64_t chat, std::int64_t message, std::int64_t da
       .run();
 }
 
+std::int64_t StoreFixture::addAttachment(std::int64_t message, const AttachmentSpec& file) {
+  static int made = 0;
+  db_.prepare(
+         "INSERT INTO attachment (guid, filename, uti, mime_type, transfer_state, transfer_name,"
+         " total_bytes, hide_attachment) VALUES (:guid, :filename, :uti, :mimeType,"
+         " :transferState, :transferName, :totalBytes, :hideAttachment)")
+      .bind(":guid", "attachment-" + std::to_string(++made))
+      .bind(":filename", file.filename)
+      .bind(":uti", file.uti)
+      .bind(":mimeType", file.mimeType)
+      .bind(":transferState", file.transferState)
+      .bind(":transferName", file.transferName)
+      .bind(":totalBytes", file.totalBytes)
+      .bind(":hideAttachment", file.hideAttachment)
+      .run();
+  const std::int64_t id = db_.lastRowid();
+  db_.prepare("INSERT INTO message_attachment_join (message_id, attachment_id) VALUES (:m, :a)")
+      .bind(":m", message)
+      .bind(":a", id)
+      .run();
+  db_.prepare("UPDATE message SET cache_has_attachments = 1 WHERE ROWID = :m")
+      .bind(":m", message)
+      .run();
+  return id;
+}
+
 }  // namespace msgbridge::testing

@@ -33,6 +33,19 @@ struct MessageSpec {
   std::int64_t scheduleType = 0;  // 2: scheduled to go out at its date
 };
 
+// One file of a message to put in a fixture store: its attachment row's
+// columns, each NULL when absent. The defaults are a received photo that
+// Messages has whole.
+struct AttachmentSpec {
+  std::optional<std::string> filename = "~/Library/Messages/Attachments/ab/11/IMG_0001.heic";
+  std::optional<std::string> uti = "public.heic";
+  std::optional<std::string> mimeType = "image/heic";
+  std::optional<std::int64_t> transferState = 5;
+  std::optional<std::string> transferName = "IMG_0001.heic";
+  std::optional<std::int64_t> totalBytes = 1843200;
+  std::optional<std::int64_t> hideAttachment = 0;
+};
+
 // A writable SQLite database for tests, as the Messages app would write it.
 // A failed SQLite call throws DatabaseError, which fails the test.
 class StoreFixture {
@@ -56,6 +69,10 @@ class StoreFixture {
   std::int64_t addMessage(std::int64_t chat, const MessageSpec& message);
   // Links an existing message to one more chat.
   void link(std::int64_t chat, std::int64_t message, std::int64_t date);
+  // Adds a file to an existing message, joined after its others, and marks
+  // the message as having files, as Messages' trigger does; gives the
+  // attachment's ROWID.
+  std::int64_t addAttachment(std::int64_t message, const AttachmentSpec& file = {});
 
   const std::filesystem::path& file() const { return file_; }
   sqlite3* db() const { return db_.handle(); }

@@ -17,3 +17,14 @@ CREATE TABLE chat_message_join (
   message_date INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id));
 CREATE INDEX chat_message_join_idx_message_date_id_chat_id
   ON chat_message_join (chat_id, message_date, message_id);
+CREATE TABLE attachment (
+  ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, created_date INTEGER DEFAULT 0,
+  filename TEXT, uti TEXT, mime_type TEXT, transfer_state INTEGER DEFAULT 0,
+  is_outgoing INTEGER DEFAULT 0, transfer_name TEXT, total_bytes INTEGER DEFAULT 0,
+  is_sticker INTEGER DEFAULT 0, hide_attachment INTEGER DEFAULT 0);
+CREATE TABLE message_attachment_join (
+  message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE,
+  attachment_id INTEGER REFERENCES attachment (ROWID) ON DELETE CASCADE,
+  UNIQUE (message_id, attachment_id));
+CREATE INDEX message_attachment_join_idx_message_id ON message_attachment_join (message_id);
+CREATE INDEX message_attachment_join_idx_attachment_id ON message_attachment_join (attachment_id);
