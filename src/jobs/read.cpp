@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/reply.h"
 #include "app/request_checks.h"
 #include "jobs/jobs.h"
 #include "jobs/select_lists.h"
+#include "platform/home.h"
 #include "store/conversation_pages.h"
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
+#include "store/message_attachments.h"
 #include "store/stored_identifier.h"
 #include "store/texts.h"
 #include "text/unicode.h"
@@ -20,6 +23,17 @@ constexpr std::int64_t mostMessages = 40;
 constexpr std::int64_t usualMessages = 12;
 constexpr std::size_t longestText = 4000;  // characters
 
+Reply fileOf(const Attachment& file) {
+  return {
+      {"name", textOrNull(file.name)},
+      {"type", textOrNull(file.type)},
+      {"bytes", file.bytes ? Reply(*file.bytes) : Reply(nullptr)},
+      {"path", textOrNull(file.path)},
+      {"onDisk", file.onDisk},
+      {"state", stateText(file.state)},
+  };
+}
+
 // The messages a reply lists of rows fetched oldest first, and how many of
 // them could not be read.
 struct Listed {
@@ -27,12 +41,25 @@ struct Listed {
   std::int64_t unreadable = 0;
 };
 
-Listed listed(const Rows& rows) {
+// With the store's attachments when asked for, each listed message's files,
+// looked up for the whole page at once.
+Listed listed(const Rows& rows, const std::optional<MessageAttachments>& attachments) {
+  std::vector<std::int64_t> ids;
+  if (attachments) {
+    for (const Row& row : rows) {
+      if (const auto* id = column<std::int64_t>(row, ReadColumns::id)) ids.push_back(*id);
+    }
+  }
+  const std::vector<std::vector<Attachment>> files =
+      attachments ? attachments->of(ids) : std::vector<std::vector<Attachment>>{};
+
   Listed out;
+  std::size_t asked = 0;  // the row's place among the ids asked about
   for (const Row& row : rows) {
     const auto* id = column<std::int64_t>(row, ReadColumns::id);
     const auto* fromMe = column<std::int64_t>(row, ReadColumns::fromMe);
     const auto* date = column<std::int64_t>(row, ReadColumns::date);
+    const std::size_t at = id != nullptr ? asked++ : 0;
     if (id == nullptr || fromMe == nullptr || date == nullptr) continue;
     const auto* attachmentFlag = column<std::int64_t>(row, ReadColumns::attachment);
     const bool attachment = attachmentFlag != nullptr && *attachmentFlag == 1;
@@ -46,13 +73,20 @@ Listed listed(const Rows& rows) {
     }
     if (text->empty() && !attachment) continue;  // nothing to show
 
-    out.messages.push_back({
+    Reply message = {
         {"id", *id},
         {"fromMe", *fromMe == 1},
         {"sentAt", isoTime(*date)},
         {"text", firstCharacters(*text, longestText)},
         {"attachment", attachment},
-    });
+    };
+    if (attachments) {
+      message["files"] = Reply::array();
+      if (at < files.size()) {
+        for (const Attachment& file : files[at]) message["files"].push_back(fileOf(file));
+      }
+    }
+    out.messages.push_back(std::move(message));
   }
   return out;
 }
@@ -67,16 +101,18 @@ void readJob(const Request& in) {
   const std::string conversation = storedIdentifier(texts, person);
   const std::optional<PageCursor> cursor = page(in, conversation);
   const LatestMessages latest(texts, ReadColumns::list, Conversations::one);
+  std::optional<MessageAttachments> attachments;
+  if (flag(in, "files")) attachments.emplace(texts, platform::homeDirectory());
 
   if (!cursor) {
     Rows rows = latest.fetch(conversation, count);
     std::reverse(rows.begin(), rows.end());  // oldest first: the fetch gives the newest first
-    Listed shown = listed(rows);
+    Listed shown = listed(rows, attachments);
     answer({{"messages", std::move(shown.messages)}, {"unreadable", shown.unreadable}});
   }
 
   const ConversationPage fetched = pageOf(texts, latest, conversation, *cursor, count);
-  Listed shown = listed(fetched.rows);
+  Listed shown = listed(fetched.rows, attachments);
   answer({
       {"messages", std::move(shown.messages)},
       {"unreadable", shown.unreadable},

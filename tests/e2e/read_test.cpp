@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "support/archive_builder.h"
@@ -189,6 +192,44 @@ TEST(ReadTest, PagesBackAndCatchesUp) {
   const json plain = reply(runJob("read", R"({"handle":"+15551234567","limit":2})", home.path()));
   EXPECT_EQ(plain.size(), 2u);
   EXPECT_EQ(ids(plain), (std::vector<std::int64_t>{all.back(), fresh}));
+}
+
+// "files": true describes each listed message's files, on every kind of
+// page, with a path only inside the home's Messages folder; any other value
+// leaves the reply as it was.
+TEST(ReadTest, FilesDescribeEachListedMessagesAttachments) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto chat = store.addChat(ada);
+  const auto photo = store.addMessage(chat, {.text = "\uFFFC", .date = 100});
+  store.addAttachment(photo, {});
+  store.addAttachment(photo, {.filename = "/tmp/elsewhere.pdf", .uti = "com.adobe.pdf",
+                              .mimeType = std::nullopt, .transferState = 3,
+                              .transferName = std::nullopt, .totalBytes = std::nullopt});
+  store.addAttachment(photo, {.hideAttachment = 1});
+  const auto plain = store.addMessage(chat, {.text = "no files", .date = 200});
+  const std::filesystem::path kept = home / "Library/Messages/Attachments/ab/11/IMG_0001.heic";
+  std::filesystem::create_directories(kept.parent_path());
+  std::ofstream(kept) << "picture";
+
+  const json heic = {{"name", "IMG_0001.heic"}, {"type", "image/heic"}, {"bytes", 1843200},
+                     {"path", kept.string()}, {"onDisk", true}, {"state", "ready"}};
+  const json pdf = {{"name", "elsewhere.pdf"}, {"type", "application/pdf"}, {"bytes", nullptr},
+                    {"path", nullptr}, {"onDisk", false}, {"state", "pending"}};
+  for (const char* request : {R"({"handle":"+15551234567","files":true})",
+                              R"({"handle":"+15551234567","files":true,"page":""})"}) {
+    const json answer = reply(runJob("read", request, home.path()));
+    ASSERT_EQ(ids(answer), (std::vector<std::int64_t>{photo, plain})) << request;
+    EXPECT_EQ(answer["messages"][0]["files"], json::array({heic, pdf})) << request;
+    EXPECT_EQ(answer["messages"][1]["files"], json::array()) << request;
+  }
+  for (const char* request : {R"({"handle":"+15551234567","files":false})",
+                              R"({"handle":"+15551234567","files":"true"})",
+                              R"({"handle":"+15551234567","files":1})"}) {
+    EXPECT_EQ(runJob("read", request, home.path()).out,
+              runJob("read", R"({"handle":"+15551234567"})", home.path()).out)
+        << request;
+  }
 }
 
 TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
