@@ -113,12 +113,13 @@ AppleEvent participantEvent(std::string_view words, std::string_view handle, Ser
 
 // Where a text goes: the chat, by its GUID; should Messages not find the
 // chat by it, the person with the handle on the chat's account, or else on
-// an account of the chat's service.
+// an account of the chat's service. It owns its texts, so that it may be
+// made from temporaries and kept.
 struct Recipient {
-  std::string_view chat;
-  std::string_view handle;
+  std::string chat;
+  std::string handle;
   Service service;
-  std::string_view account;  // the chat's account id; empty when the store names none
+  std::string account;  // the chat's account id; empty when the store names none
 };
 
 // Hands the text to Messages for the chat. When the first handler answers
