@@ -54,6 +54,7 @@ TEST(SecondTryTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
       {"no such chat twice", {noSuchChat, noSuchChat}, 9},
       {"no such chat, then refused", {noSuchChat, R"({"error":{"number":-1743}})"}, 7},
       {"no such chat, then another error", {noSuchChat, R"({"error":{"number":-1719}})"}, 9},
+      {"no such chat, then no account", {noSuchChat, R"({"error":{"number":1729}})"}, 9},
       {"no such chat, then no answer", {noSuchChat, std::nullopt}, 9},
       {"no such object, from the send", {noSuchObject}, 9},
       {"refused", {R"({"error":{"number":-1743}})"}, 7},
