@@ -5,9 +5,12 @@
 // then marks it sent, so that the tool can confirm it. Like current Messages,
 // it cannot find a chat by a GUID of the form "any;-;...", and answers as the
 // first handler then does (error 1728); the tool then sends to the person
-// ("sendtoparticipant"), which goes to that person's chat on the account
-// named when that chat is of the service, or else to the person's chat of
-// the service (an RCS send without an RCS chat to the SMS one).
+// ("sendtoparticipant"). The peer takes the store's chats as the Mac's
+// accounts, all enabled, and chooses as the second handler does: the
+// person's chat on the account named, when that chat is of the service, or
+// else the person's chat of the service, and for RCS then the same with
+// SMS. Where none stands for an account of the service, it answers as the
+// handler does when it finds no account (error 1729).
 //
 //   sample_peer HOME [REQUESTS]   ends after REQUESTS requests, or on SIGTERM
 #include <signal.h>
@@ -66,9 +69,10 @@ json answerTo(const json& request, const std::string& store) {
   const std::optional<std::int64_t> chat = chatOf(recorder, *call);
   std::optional<int> failed;
   if (!chat) {
-    // The first handler's own number for a chat Messages cannot find by its
-    // GUID (sending/send.h); the second's is Messages' own, no such object.
-    failed = call->handler == "sendtext" ? 1728 : -1728;
+    // The handlers' own numbers (sending/send.h): the first's for a chat
+    // Messages cannot find by its GUID, the second's for no account of the
+    // service; either sent nothing.
+    failed = call->handler == "sendtext" ? 1728 : 1729;
   } else {
     // As Messages: the message at once, still being sent, then marked sent.
     const std::optional<std::int64_t> message = recorder.record(*chat, call->parameters.back());

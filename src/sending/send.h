@@ -11,12 +11,19 @@
 
 namespace msgbridge {
 
-// The error number the first handler raises when Messages has no chat with
-// that id (its lookup failed with errAENoSuchObject, -1728). It is the
-// project's own: 1728 lies in the range Apple leaves to scripts (1000 to
-// 9999), which neither Messages nor the system raises, and mirrors -1728 for
-// the reader.
+// The error numbers the handlers raise of their own, for what no number of
+// Messages or the system says plainly. Apple's AppleScript Language Guide
+// gives scripts the numbers from 500 to 10,000 for their own errors, clear
+// of the system's and AppleScript's; 1728 mirrors Messages' -1728 for the
+// reader, and 1729 stands beside it.
+//
+// chatNotFound: the first handler's lookup of the chat failed with
+// errAENoSuchObject (-1728): Messages has no chat with that id, and nothing
+// was sent.
 inline constexpr std::int64_t chatNotFound = 1728;
+// noAccount: the second handler found no account of the chat's service type
+// (nor, for RCS, of SMS) to send through, and sent nothing.
+inline constexpr std::int64_t noAccount = 1729;
 
 // The handler the event calls: it asks Messages to send the text to the
 // chat. The chat is looked up first, in a statement of its own, forced by
@@ -43,48 +50,70 @@ inline constexpr std::string_view handlerSource =
 // The handler of the second try, for a chat Messages cannot find by the
 // GUID its own store gives it: it sends to the person instead, the
 // participant with the handle on an account of the chat's service type
-// (SMS for "SMS", RCS for "RCS", iMessage for any other): the chat's own
-// account (its id as the store names it) when Messages has it, enabled and
-// of that type; else the first enabled account of that type; for RCS, where
-// there is none, the first enabled SMS account. Only the choice of account
-// sits in try blocks, each reference forced there by reading it: the send
-// itself stands outside them, once, so no path hands the text over twice.
-// Systems whose scripting knows no RCS compile that term as a variable,
-// which fails only where it is read, inside its try, leaving the type
-// unknown and the SMS account to be chosen. The handle, the service, the
-// account and the text only ever travel as the event's parameters, never as
-// part of this source.
+// (SMS for "SMS", RCS for "RCS", iMessage for any other). An enabled account
+// is preferred but never required, since an account that sends may read
+// `enabled` false; in this order it takes the chat's own account (its id as
+// the store names it) when enabled and of that type, the first enabled
+// account of that type, the chat's own account when of that type, the first
+// account of that type. For RCS, where Messages has none, the same four
+// steps follow with SMS. Each step sits in a try block of its own, its
+// reference read there, so that a step that finds nothing leaves the next
+// to look; only a refusal (-1743) passes through, so that it still ends the
+// run as refused. No account found raises noAccount before the send. The
+// send itself stands outside every try, once, so no path hands the text
+// over twice. Systems whose scripting knows no RCS compile that term as a
+// variable, which fails only where it is read, inside its try, leaving SMS
+// the only type. The handle, the service, the account and the text only
+// ever travel as the event's parameters, never as part of this source.
 inline constexpr std::string_view participantHandlerSource =
     "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
     "  tell application \"Messages\"\n"
-    "    set theType to iMessage\n"
-    "    if theService is \"SMS\" then set theType to SMS\n"
+    "    set theTypes to {iMessage}\n"
+    "    if theService is \"SMS\" then set theTypes to {SMS}\n"
     "    if theService is \"RCS\" then\n"
-    "      set theType to missing value\n"
+    "      set theTypes to {SMS}\n"
     "      try\n"
-    "        set theType to RCS\n"
+    "        set theTypes to {RCS, SMS}\n"
     "      end try\n"
     "    end if\n"
-    "    set theAccount to missing value\n"
-    "    if theAccountId is not \"\" and theType is not missing value then\n"
-    "      try\n"
-    "        set theFound to account id theAccountId\n"
-    "        if enabled of theFound and service type of theFound is theType then "
-    "set theAccount to theFound\n"
-    "      end try\n"
-    "    end if\n"
-    "    if theAccount is missing value and theType is not missing value then\n"
-    "      try\n"
-    "        set theAccount to first account whose service type is theType and enabled is true\n"
-    "        get id of theAccount\n"
-    "      on error\n"
-    "        set theAccount to missing value\n"
-    "      end try\n"
-    "    end if\n"
-    "    if theAccount is missing value and theService is \"RCS\" then\n"
-    "      set theAccount to first account whose service type is SMS and enabled is true\n"
-    "    end if\n"
-    "    send theWords to participant theHandle of theAccount\n"
+    "    set theChosen to missing value\n"
+    "    repeat with theEntry in theTypes\n"
+    "      set theType to contents of theEntry\n"
+    "      if theChosen is missing value and theAccountId is not \"\" then\n"
+    "        try\n"
+    "          set theOwn to account id theAccountId\n"
+    "          if service type of theOwn is theType and enabled of theOwn then "
+    "set theChosen to theAccountId\n"
+    "        on error theMessage number theNumber\n"
+    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "        end try\n"
+    "      end if\n"
+    "      if theChosen is missing value then\n"
+    "        try\n"
+    "          set theChosen to id of first account whose service type is theType "
+    "and enabled is true\n"
+    "        on error theMessage number theNumber\n"
+    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "        end try\n"
+    "      end if\n"
+    "      if theChosen is missing value and theAccountId is not \"\" then\n"
+    "        try\n"
+    "          set theOwn to account id theAccountId\n"
+    "          if service type of theOwn is theType then set theChosen to theAccountId\n"
+    "        on error theMessage number theNumber\n"
+    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "        end try\n"
+    "      end if\n"
+    "      if theChosen is missing value then\n"
+    "        try\n"
+    "          set theChosen to id of first account whose service type is theType\n"
+    "        on error theMessage number theNumber\n"
+    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "        end try\n"
+    "      end if\n"
+    "    end repeat\n"
+    "    if theChosen is missing value then error \"No account of the service.\" number 1729\n"
+    "    send theWords to participant theHandle of account id theChosen\n"
     "  end tell\n"
     "end sendtoparticipant";
 
@@ -113,18 +142,20 @@ AppleEvent participantEvent(std::string_view words, std::string_view handle, Ser
 
 // Where a text goes: the chat, by its GUID; should Messages not find the
 // chat by it, the person with the handle on the chat's account, or else on
-// an account of the chat's service.
+// an account of the chat's service. It owns its texts, so that it may be
+// made from temporaries and kept.
 struct Recipient {
-  std::string_view chat;
-  std::string_view handle;
+  std::string chat;
+  std::string handle;
   Service service;
-  std::string_view account;  // the chat's account id; empty when the store names none
+  std::string account;  // the chat's account id; empty when the store names none
 };
 
 // Hands the text to Messages for the chat. When the first handler answers
 // that Messages has no chat with that GUID (chatNotFound; nothing was sent),
 // hands it once more, to the person. Returns once Messages has accepted it;
-// ends the run with messagesRefused or sendFailed when the last try failed.
+// ends the run with messagesRefused or sendFailed when the last try failed
+// (noAccount among the failures: nothing was sent).
 void send(std::string_view words, const Recipient& to);
 
 }  // namespace msgbridge

@@ -337,6 +337,7 @@ TEST(SendTest, AHandOverThatFailsEndsWithItsStatus) {
       {"no such chat, nor person", {noSuchChat, noSuchChat}, 9},
       {"no such chat, then refused", {noSuchChat, refused}, 7},
       {"no such chat, then another error", {noSuchChat, otherError}, 9},
+      {"no such chat, then no account", {noSuchChat, testing::answer::noAccount}, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,13 +22,15 @@ using testing::TempDir;
 
 // Runs send in this process and gives the status it ended the run with, or 0
 // when it returned. The person's handle, the chat's service and its account
-// are fixed.
+// are fixed. The recipient is made of temporaries and kept, as a job may
+// keep it: what it holds must outlive them.
 int sendStatus(std::string_view words, std::string_view toChat) {
   return testing::runEndingJob([&] {
-           send(words, Recipient{.chat = toChat,
-                                 .handle = "+15551234567",
-                                 .service = Service::rcs,
-                                 .account = "4C3A1F2E-0B7D-4E59-9A61-2F1D8C3B5E70"});
+           const Recipient to{.chat = std::string(toChat),
+                              .handle = std::string("+1555") + "1234567",
+                              .service = Service::rcs,
+                              .account = std::string("4C3A1F2E-0B7D-4E59-9A61-2F1D8C3B5E70")};
+           send(words, to);
          })
       .value_or(0);
 }
@@ -52,6 +54,7 @@ TEST(SecondTryTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
       {"no such chat twice", {noSuchChat, noSuchChat}, 9},
       {"no such chat, then refused", {noSuchChat, R"({"error":{"number":-1743}})"}, 7},
       {"no such chat, then another error", {noSuchChat, R"({"error":{"number":-1719}})"}, 9},
+      {"no such chat, then no account", {noSuchChat, R"({"error":{"number":1729}})"}, 9},
       {"no such chat, then no answer", {noSuchChat, std::nullopt}, 9},
       {"no such object, from the send", {noSuchObject}, 9},
       {"refused", {R"({"error":{"number":-1743}})"}, 7},

@@ -193,13 +193,15 @@ TEST(SendEventTest, OnlyTheChatsLookupRaisesTheNumberOfTheSecondTry) {
   EXPECT_EQ(lines[send].text, "send theWords to theTarget");
 }
 
-// The text of a line without its quoted texts: the terms it names.
+// The text of a line without its quoted texts, a list's braces and commas
+// standing as spaces: the terms it names.
 std::string termsOf(const std::string& text) {
   std::string terms;
   bool quoted = false;
   for (char c : text) {
     if (c == '"') quoted = !quoted;
-    if (!quoted && c != '"') terms += c;
+    if (quoted || c == '"') continue;
+    terms += c == '{' || c == '}' || c == ',' ? ' ' : c;
   }
   return terms;
 }
@@ -210,8 +212,9 @@ bool names(const std::string& text, const std::string& term) {
 }
 
 // A reference looked up in a try block must fail there, not later, where its
-// failure is no longer caught: each is forced in the same block's body, by
-// reading it, before the block ends.
+// failure is no longer caught: each is read in the same statement ("set V to
+// id of ...") or forced in the same block's body, by reading it, before the
+// block ends.
 TEST(SendEventTest, EachLookUpInATryIsForcedThere) {
   for (std::string_view source : {handlerSource, participantHandlerSource}) {
     SCOPED_TRACE(source);
@@ -219,13 +222,15 @@ TEST(SendEventTest, EachLookUpInATryIsForcedThere) {
     int lookUps = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const Line& line = lines[i];
-      const bool looksUp = line.text.find(" to chat id ") != std::string::npos ||
-                           line.text.find(" to account id ") != std::string::npos ||
-                           line.text.find(" to first account ") != std::string::npos;
-      if (!looksUp || line.depth == 0) continue;
+      const std::size_t to = line.text.find(" to ");
+      const bool looksUp = line.text.find(" chat id ") != std::string::npos ||
+                           line.text.find(" account id ") != std::string::npos ||
+                           line.text.find(" first account ") != std::string::npos;
+      if (!looksUp || line.depth == 0 || !line.text.starts_with("set ")) continue;
       ++lookUps;
       EXPECT_FALSE(line.inErrorHandler) << line.text;
-      const std::string variable = line.text.substr(4, line.text.find(" to ") - 4);  // "set V to"
+      if (line.text.compare(to, 7, " to id ") == 0) continue;    // read where it is looked up
+      const std::string variable = line.text.substr(4, to - 4);  // "set V to"
       bool forced = false;
       for (std::size_t j = i + 1; j < lines.size() && lines[j].tryBlock == line.tryBlock; ++j) {
         if (!lines[j].inErrorHandler && names(lines[j].text, "of " + variable)) forced = true;
@@ -236,34 +241,133 @@ TEST(SendEventTest, EachLookUpInATryIsForcedThere) {
   }
 }
 
-// The second handler uses no account that is disabled or of another service
-// type than the chat's: every account it may choose is asked for, or checked,
-// as enabled and of the chat's type (theType), but the SMS account an RCS
-// chat falls back to.
-TEST(SendEventTest, TheSecondHandlerChoosesOnlyEnabledAccountsOfTheService) {
-  int chosen = 0;
-  for (const Line& line : linesOf(participantHandlerSource)) {
-    if (line.text.find("set theAccount to ") == std::string::npos ||
-        line.text.ends_with("set theAccount to missing value")) {
-      continue;
+// A refusal must end the run as refused (status 7), whichever event meets
+// it: no try block that asks Messages for something (a chat or an account)
+// keeps -1743 to itself. Its error handler raises the error as it came,
+// always or at least for -1743.
+TEST(SendEventTest, NoTryKeepsARefusalToItself) {
+  for (std::string_view source : {handlerSource, participantHandlerSource}) {
+    SCOPED_TRACE(source);
+    const std::vector<Line> lines = linesOf(source);
+    struct Block {
+      bool asks = false;
+      std::string errorHandler;
+      bool passesRefusal = false;
+    };
+    std::vector<Block> blocks;
+    for (const Line& line : lines) {
+      if (line.tryBlock < 0) continue;
+      const auto index = static_cast<std::size_t>(line.tryBlock);
+      if (index >= blocks.size()) blocks.resize(index + 1);
+      Block& block = blocks[index];
+      if (!line.inErrorHandler) {
+        if (names(line.text, "chat") || names(line.text, "account")) block.asks = true;
+      } else if (line.text.starts_with("on error")) {
+        block.errorHandler = line.text;
+      } else if (line.text == "error theMessage number theNumber" ||
+                 line.text == "if theNumber is -1743 then error theMessage number theNumber") {
+        block.passesRefusal = true;
+      }
     }
-    ++chosen;
-    SCOPED_TRACE(line.text);
-    if (line.text.ends_with("set theAccount to theFound")) {
-      EXPECT_NE(line.text.find("if enabled of theFound and service type of theFound is theType "),
-                std::string::npos);
-    } else {
-      EXPECT_TRUE(line.text.ends_with(" and enabled is true"));
-      EXPECT_TRUE(line.text.find("whose service type is theType ") != std::string::npos ||
-                  line.text.find("whose service type is SMS ") != std::string::npos);
+    int asking = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (!blocks[i].asks) continue;
+      ++asking;
+      EXPECT_EQ(blocks[i].errorHandler, "on error theMessage number theNumber") << "block " << i;
+      EXPECT_TRUE(blocks[i].passesRefusal) << "block " << i;
+    }
+    EXPECT_GT(asking, 0);
+  }
+}
+
+// One step of the second handler's choice of account: a line that sets
+// theChosen, and what it takes.
+struct Step {
+  bool chatsOwn;        // the chat's own account, by its id; else the first account found
+  bool enabledOnly;     // only an enabled one
+  bool ofTheType;       // only one of the type being tried (theType)
+  bool guarded;         // only while nothing is chosen yet
+  bool inTheTypesLoop;  // tried for each type in turn
+};
+
+// The second handler prefers an enabled account but never requires one (an
+// account that sends may read `enabled` false), and never takes an account
+// of another type than the one it tries. For each type in turn (an RCS
+// chat's, then SMS), it takes, while nothing is chosen: the chat's own
+// account when enabled, the first enabled account, the chat's own account,
+// the first account.
+TEST(SendEventTest, TheSecondHandlerPrefersEnabledAccountsButNeverRequiresThem) {
+  const std::vector<Line> lines = linesOf(participantHandlerSource);
+  std::vector<Step> steps;
+  bool inLoop = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& text = lines[i].text;
+    if (text == "repeat with theEntry in theTypes") inLoop = true;
+    if (text == "end repeat") inLoop = false;
+    const std::size_t chosen = text.find("set theChosen to ");
+    if (chosen == std::string::npos || text.ends_with("set theChosen to missing value")) continue;
+    SCOPED_TRACE(text);
+    ASSERT_GT(lines[i].depth, 0);  // in a try block of its own
+    const bool own = text.ends_with("set theChosen to theAccountId");
+    const std::string wanted = own ? text.substr(0, chosen) : text.substr(chosen);
+    // The try block's "try" line, and the "if" above it.
+    std::size_t opens = i;
+    while (opens > 0 && lines[opens].text != "try") --opens;
+    ASSERT_GT(opens, 0u);
+    const std::string& guard = lines[opens - 1].text;
+    steps.push_back({
+        .chatsOwn = own,
+        .enabledOnly = wanted.find("enabled") != std::string::npos,
+        .ofTheType = own ? names(wanted, "service type of theOwn is theType")
+                         : names(wanted, "whose service type is theType"),
+        .guarded = guard.starts_with("if theChosen is missing value ") && guard.ends_with(" then"),
+        .inTheTypesLoop = inLoop,
+    });
+    // Enabled is read of that account: of the chat's own, or in the whose clause.
+    if (steps.back().enabledOnly) {
+      EXPECT_TRUE(own ? names(wanted, "and enabled of theOwn")
+                      : wanted.ends_with(" and enabled is true"));
     }
   }
-  EXPECT_EQ(chosen, 3);
+  const std::vector<std::pair<bool, bool>> order = {
+      {true, true}, {false, true}, {true, false}, {false, false}};  // own?, enabled only?
+  ASSERT_EQ(steps.size(), order.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(steps[i].chatsOwn, order[i].first);
+    EXPECT_EQ(steps[i].enabledOnly, order[i].second);
+    EXPECT_TRUE(steps[i].ofTheType);
+    EXPECT_TRUE(steps[i].guarded);
+    EXPECT_TRUE(steps[i].inTheTypesLoop);
+  }
+}
+
+// No account found is a failure of the project's own number, raised before
+// the send and outside every try, so that nothing is handed over and nothing
+// hides it; the send goes through the account chosen.
+TEST(SendEventTest, NoAccountFoundEndsTheSecondHandlerBeforeItSends) {
+  const std::vector<Line> lines = linesOf(participantHandlerSource);
+  const std::string raised = "number " + std::to_string(noAccount);
+  std::optional<std::size_t> raise, sent;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].text.ends_with(raised)) {
+      EXPECT_FALSE(raise) << lines[i].text;
+      raise = i;
+    }
+    if (sends(lines[i])) sent = i;
+  }
+  ASSERT_TRUE(raise && sent);
+  EXPECT_EQ(lines[*raise].depth, 0);
+  EXPECT_TRUE(lines[*raise].text.starts_with("if theChosen is missing value then error "))
+      << lines[*raise].text;
+  EXPECT_EQ(*sent, *raise + 1);
+  EXPECT_EQ(lines[*sent].text, "send theWords to participant theHandle of account id theChosen");
 }
 
 // On a system whose Messages knows no RCS the term compiles as a variable
 // that fails where it is read: only inside a try block's body, where that
-// failure is caught.
+// failure is caught. There RCS is tried before SMS, which a failing term
+// leaves alone.
 TEST(SendEventTest, TheRcsTermStandsOnlyInATry) {
   int named = 0;
   for (std::string_view source : {handlerSource, participantHandlerSource}) {
@@ -272,6 +376,7 @@ TEST(SendEventTest, TheRcsTermStandsOnlyInATry) {
       ++named;
       EXPECT_GT(line.depth, 0) << line.text;
       EXPECT_FALSE(line.inErrorHandler) << line.text;
+      EXPECT_EQ(line.text, "set theTypes to {RCS, SMS}");
     }
   }
   EXPECT_EQ(named, 1);

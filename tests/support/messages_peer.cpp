@@ -23,13 +23,24 @@ Answer MessagesPeer::respond(const nlohmann::json& request) {
   if (!call || call->parameters.empty() || role_.record == Record::nothing) return answer;
 
   SendRecorder store(store_);
-  const std::string& to = call->parameters.front();
-  const std::optional<std::int64_t> chat =
-      toPerson ? store.chatWithPerson(to) : store.chatWithGuid(to);
+  const std::vector<std::string>& with = call->parameters;
+  std::optional<std::int64_t> chat;
+  if (!toPerson) {
+    chat = store.chatWithGuid(with.front());
+  } else if (with.size() == 4) {  // the handle, the service, the account, the text
+    chat = store.chatWithPerson(with[0], with[1], with[2]);
+  } else {
+    chat = store.chatWithPerson(with.front());
+  }
+  if (!chat && toPerson) {
+    // The handler found no account, and sent nothing; a refusal or another
+    // failure of its look-ups comes first.
+    return answer == answer::sent ? answer::noAccount : answer;
+  }
   if (!chat) {
-    ADD_FAILURE() << "sent to a chat or person the store does not have: " << to;
+    ADD_FAILURE() << "sent to a chat or person the store does not have: " << with.front();
   } else if (answer == answer::sent) {
-    if (const std::optional<std::int64_t> message = store.record(*chat, call->parameters.back())) {
+    if (const std::optional<std::int64_t> message = store.record(*chat, with.back())) {
       settle(*message);
     } else {
       ADD_FAILURE() << "the peer could not record the send: " << store.error();

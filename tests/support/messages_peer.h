@@ -25,6 +25,9 @@ inline const std::string refused = R"({"error":{"number":-1743}})";     // autom
 // The first handler's own number (sending/send.h, chatNotFound): Messages
 // has no chat with that GUID, and nothing was sent.
 inline const std::string noSuchChat = R"({"error":{"number":1728}})";
+// The second handler's own number (sending/send.h, noAccount): Messages has
+// no account of the chat's service, and nothing was sent.
+inline const std::string noAccount = R"({"error":{"number":1729}})";
 // Messages' errAENoSuchObject, from anything but the first handler's lookup.
 inline const std::string noSuchObject = R"({"error":{"number":-1728}})";
 }  // namespace answer
@@ -40,14 +43,17 @@ enum class Record {
 enum class Settling { sent, failed, never };
 
 // How the peer plays Messages. A send event names the chat's GUID and the
-// text ("sendtext") or the handle, the service and the text
+// text ("sendtext") or the handle, the service, the account and the text
 // ("sendtoparticipant"); the chat it went to is the chat with that GUID, or
-// the newest one-to-one chat with the handle.
+// the one the second handler's choice of account leads to, taking the
+// store's chats as the Mac's accounts (SendRecorder::chatWithPerson). Where
+// no chat stands for an account of the service, the peer answers as the
+// handler then does, answer::noAccount, in place of answer::sent.
 struct MessagesRole {
   Answer permission = answer::permitted;  // to the permission probe
   Answer toChat = answer::sent;           // to "sendtext", and to any other request
   Answer toPerson = answer::sent;         // to "sendtoparticipant"
-  // With Record::inTheChatSentTo, every send event must go to a chat the
+  // With Record::inTheChatSentTo, every send to a chat must go to one the
   // store has, or the test fails; sends answered answer::sent are recorded
   // as Messages records them: before the answer, an outgoing ordinary
   // message dated now with the text sent, still being sent; `settlesAfter`

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "store/iso_time.h"
 
@@ -46,30 +47,39 @@ std::optional<std::int64_t> SendRecorder::chatWithPerson(const std::string& hand
                                                          const std::string& account) {
   if (!db_) return std::nullopt;
   // The newest one-to-one chat with the handle that also meets the
-  // condition, which may name the service (:service) and the account
-  // (:account).
-  const auto newest = [&](const std::string& condition) {
+  // condition, which may name the type (:type) and the account (:account).
+  const auto newest = [&](const std::string& condition, const std::string& type) {
     Statement statement =
         db_->prepare("SELECT ROWID FROM chat WHERE style = 45 AND chat_identifier = :handle AND " +
                      condition + " ORDER BY ROWID DESC LIMIT 1");
     statement.bind(":handle", handle);
-    if (condition.find(":service") != std::string::npos) statement.bind(":service", *service);
+    if (condition.find(":type") != std::string::npos) statement.bind(":type", type);
     if (condition.find(":account") != std::string::npos) statement.bind(":account", account);
     return firstId(std::move(statement));
   };
+  // A chat's account is of the chat's service: its name, or without one the
+  // GUID's first field, as the tool reads it.
+  const std::string chatType = "IFNULL(service_name, substr(guid, 1, instr(guid, ';') - 1))";
   try {
-    if (!service) return newest("1");
-    // As the second handler chooses: the chat's account when there is one by
-    // that id on the chat's service, else the service's, RCS falling back to
-    // SMS; any other name is iMessage, a chat on neither.
-    const bool named = *service == "SMS" || *service == "RCS";
-    const std::string onService = named ? "service_name IS :service"
-                                        : "service_name IS NOT 'SMS' AND service_name IS NOT 'RCS'";
-    if (!account.empty()) {
-      if (auto chat = newest("account_id IS :account AND " + onService)) return chat;
+    if (!service) return newest("1", "");
+    // As the second handler chooses, for each type in turn (RCS, then SMS):
+    // the chat's own account on that type, else the first of that type.
+    // Every account counts as enabled, since the store says nothing of it,
+    // so the handler's later steps, which take a disabled one, choose
+    // nothing more here. Any name but SMS and RCS is iMessage: a chat on
+    // neither.
+    std::vector<std::string> types = {*service};
+    if (*service == "RCS") types.push_back("SMS");
+    for (const std::string& type : types) {
+      const bool named = type == "SMS" || type == "RCS";
+      const std::string ofType =
+          named ? chatType + " IS :type" : chatType + " NOT IN ('SMS', 'RCS')";
+      if (!account.empty()) {
+        if (auto chat = newest("account_id IS :account AND " + ofType, type)) return chat;
+      }
+      if (auto chat = newest(ofType, type)) return chat;
     }
-    if (auto chat = newest(onService)) return chat;
-    return *service == "RCS" ? newest("service_name IS 'SMS'") : std::nullopt;
+    return std::nullopt;
   } catch (const DatabaseError& error) {
     error_ = error.what();
     return std::nullopt;

@@ -25,10 +25,11 @@ class SendRecorder {
   std::optional<std::int64_t> chatWithGuid(const std::string& guid);
   // The newest one-to-one chat with the handle. With a service ("iMessage",
   // "SMS", "RCS"), the chat Messages would send to, taking the store's chats
-  // as the Mac's accounts, all enabled, each of its chat's service: the
-  // newest with that account id (when not empty) on that service, else the
-  // newest on that service; an RCS send without an RCS chat goes to the SMS
-  // one, and "iMessage" or any other name to a chat on neither.
+  // as the Mac's accounts, all enabled, each of its chat's service (its
+  // service_name, else its GUID's first field): for the service, and for
+  // "RCS" then SMS, the newest with that account id (when not empty), else
+  // the newest of that service; "iMessage" or any other name is a chat on
+  // neither SMS nor RCS. Nothing when no chat stands for such an account.
   std::optional<std::int64_t> chatWithPerson(const std::string& handle,
                                              const std::optional<std::string>& service = {},
                                              const std::string& account = "");
