@@ -48,3 +48,10 @@ INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES
   (5, 13, (SELECT date FROM message WHERE ROWID = 13)),
   (6, 14, (SELECT date FROM message WHERE ROWID = 14)),
   (6, 15, (SELECT date FROM message WHERE ROWID = 15));
+
+-- Message 3's photo, on this Mac (scripts/demo-home writes the file), and a
+-- link preview Messages keeps beside it, which no reply lists.
+INSERT INTO attachment (ROWID, guid, filename, uti, mime_type, transfer_state, is_outgoing, transfer_name, total_bytes, hide_attachment) VALUES
+  (1, 'demo-attachment-1', '~/Library/Messages/Attachments/4c/12/DEMO-1/IMG_0042.heic', 'public.heic', 'image/heic', 5, 0, 'IMG_0042.heic', 1843200, 0),
+  (2, 'demo-attachment-2', '~/Library/Messages/Attachments/4c/12/DEMO-2/preview.pluginPayloadAttachment', NULL, NULL, 5, 0, 'preview.pluginPayloadAttachment', 2048, 0);
+INSERT INTO message_attachment_join (message_id, attachment_id) VALUES (3, 1), (3, 2);
