@@ -13,7 +13,8 @@
 // conversation), threads.chat, read.chat (the walk of one chat), chats (a
 // handle's one-to-one chats), machinery (the schema lookup that decides the
 // walk); read.before, read.chat.before (a page back, both ways), read.since
-// (catching up), newest (the newest key a page keeps); epoch (the store's
+// (catching up), newest (the newest key a page keeps), read.files (the
+// attachments of a page of 41 messages); epoch (the store's
 // zero in Unix seconds).
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
 #include "store/layout.h"
+#include "store/message_attachments.h"
 #include "store/newest_key.h"
 #include "store/recent_chats.h"
 
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     sql = read.chatBefore;
   } else if (name == "read.since") {
     sql = read.recordedSince;
+  } else if (name == "read.files") {
+    sql = messageAttachmentsSql(41);
   } else if (name == "newest") {
     sql = std::string(newestKeySql);
   } else if (name == "chats") {
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: msgbridge_print_statements layout|recent|recent.chats|recent.machinery|"
                  "recent.indexes|recent.stepped|recent.window|recent.above.COLUMN|threads|"
-                 "threads.chat|read|read.chat|read.before|read.chat.before|read.since|newest|chats|"
+                 "threads.chat|read|read.chat|read.before|read.chat.before|read.since|read.files|"
+                 "newest|chats|"
                  "machinery|epoch\n");
     return 2;
   }
