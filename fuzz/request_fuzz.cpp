@@ -4,9 +4,11 @@
 // rows the read, threads and recent jobs run to their replies, which must
 // follow from the request alone.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@
 #include "app/request_checks.h"
 #include "harness.h"
 #include "jobs/jobs.h"
+#include "store/page_cursor.h"
 #include "support/database.h"
 #include "support/store_schema.h"
 #include "text/characters.h"
@@ -97,6 +100,44 @@ void checkLimit(const Request& in, std::int64_t most, std::int64_t usual) {
   }
 }
 
+// A read with "page" on the store without rows, of a handle that looks like
+// a person. That store has no chat, so the conversation is the handle as
+// written. The empty text, and a cursor of either kind made for the handle,
+// give an empty page with nothing older and no more, and a cursor to catch
+// up from the store's start; any other page ends with badInput. Nothing
+// here looks at "files": on a conversation without messages it shows
+// nothing, so the reply is the same whatever its value.
+void checkPage(const Request& page, const std::string& handle,
+               const msgbridge::fuzzing::JobRun& run) {
+  using namespace msgbridge;
+  const std::string* text = page.is_string() ? &page.get_ref<const std::string&>() : nullptr;
+  const std::optional<PageCursor> cursor =
+      text != nullptr ? readCursor(*text, handle) : std::nullopt;
+  if (!cursor) {
+    require(run.status == badInput && run.out.empty());
+    return;
+  }
+  // Taken: the empty text, or a cursor exactly as the tool writes it, so no
+  // other spelling of one passes.
+  if (text->empty()) {
+    require(std::holds_alternative<LatestPage>(*cursor));
+  } else if (const auto* older = std::get_if<OlderPage>(&*cursor)) {
+    require(cursorText(*older, handle) == *text);
+  } else {
+    require(std::holds_alternative<NewerPage>(*cursor));
+    require(cursorText(std::get<NewerPage>(*cursor), handle) == *text);
+  }
+  require(run.status == 0);
+  const nlohmann::json reply = nlohmann::json::parse(run.out, nullptr, false);
+  require(reply.is_object() && reply.size() == 5);
+  require(reply["messages"] == nlohmann::json::array() && reply["unreadable"] == 0);
+  require(reply["older"].is_null() && reply["more"] == false && reply["newer"].is_string());
+  const std::optional<PageCursor> newer = readCursor(reply["newer"].get<std::string>(), handle);
+  require(newer && std::holds_alternative<NewerPage>(*newer));
+  const NewerPage& from = std::get<NewerPage>(*newer);
+  require(from.seen == 0 && from.due.id == std::numeric_limits<std::int64_t>::max());
+}
+
 // Whether the send job's checks must let the request through.
 bool sendable(const Request& in) {
   const std::string* handle = textField(in, "handle");
@@ -138,10 +179,12 @@ void checkJobs(const Request& in) {
 
   const std::string* handle = textField(in, "handle");
   run = runJob(readJob, in);
-  if (handle != nullptr && looksLikeAPerson(*handle)) {
-    require(run.status == 0 && run.out == R"({"messages":[],"unreadable":0})");
-  } else {
+  if (handle == nullptr || !looksLikeAPerson(*handle)) {
     require(run.status == badInput && run.out.empty());
+  } else if (auto page = in.find("page"); page != in.end()) {
+    checkPage(*page, *handle, run);
+  } else {
+    require(run.status == 0 && run.out == R"({"messages":[],"unreadable":0})");
   }
 
   const std::optional<std::vector<std::string>> list = expectedHandles(in);

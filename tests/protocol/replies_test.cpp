@@ -32,6 +32,18 @@ std::vector<SchemaCase> samples() {
           {"id":7,"fromMe":false,"sentAt":"9999-12-31T23:59:59Z","text":"","attachment":true},
           {"id":-1,"fromMe":true,"sentAt":"2001-01-01T00:00:00Z","text":"hi","attachment":false}],
           "unreadable":2})")},
+      // A page, with each message's files: every key of a file present, null where it may be.
+      {"read.reply", json::parse(R"({"messages":[
+          {"id":8,"fromMe":false,"sentAt":"2024-05-01T08:00:00Z","text":"","attachment":true,"files":[
+            {"name":"IMG_0001.HEIC","type":"image/heic","bytes":1843200,
+             "path":"/Users/ada/Library/Messages/Attachments/ab/11/IMG_0001.HEIC","onDisk":true,"state":"ready"},
+            {"name":null,"type":null,"bytes":null,"path":null,"onDisk":false,"state":"pending"},
+            {"name":"Audio Message.caf","type":"audio/x-caf","bytes":0,
+             "path":"/Users/ada/Library/Messages/Attachments/cd/12/Audio Message.caf","onDisk":false,"state":"failed"}]},
+          {"id":9,"fromMe":true,"sentAt":"2024-05-01T08:01:00Z","text":"hi","attachment":false,"files":[]}],
+          "unreadable":0,"older":"01o00","newer":"01n00","more":true})")},
+      {"read.reply", json::parse(R"({"messages":[],"unreadable":0,
+          "older":null,"newer":"01n00","more":false})")},
       {"send.reply", json::parse(R"({"sent":true,"confirmed":false})")},
   };
 }
@@ -45,6 +57,11 @@ std::vector<json> otherTypes(const json& value) {
   if (value.is_null()) return {json::array()};
   return {json::object()};
 }
+
+// Keys a reply may hold or leave out on their own: a message's files, there
+// when the request asked for them. (A page's "older", "newer" and "more"
+// come together or not at all, so none may be left out alone.)
+bool optional(const std::string& key) { return key == "files"; }
 
 // Every object in the reply, the reply itself included, by its pointer.
 void objectsIn(const json& value, const json::json_pointer& at,
@@ -77,9 +94,11 @@ TEST(ReplySchemasTest, RefuseAMissingKeyAnUnknownKeyAndAnotherType) {
       unknown[object]["unknown"] = 1;
       broken.push_back({sample.schema, unknown});
       for (const auto& item : sample.instance[object].items()) {
-        json missing = sample.instance;
-        missing[object].erase(item.key());
-        broken.push_back({sample.schema, missing});
+        if (!optional(item.key())) {
+          json missing = sample.instance;
+          missing[object].erase(item.key());
+          broken.push_back({sample.schema, missing});
+        }
         for (const json& other : otherTypes(item.value())) {
           json retyped = sample.instance;
           retyped[object / item.key()] = other;
@@ -95,6 +114,8 @@ TEST(ReplySchemasTest, RefuseAMissingKeyAnUnknownKeyAndAnotherType) {
       {"send.reply", json::parse(R"({"sent":false,"confirmed":false})")},
       {"read.reply", json::parse(R"({"messages":[],"unreadable":-1})")},
       {"threads.reply", json::parse(R"({"threads":[]})")},
+      {"read.reply", json::parse(R"({"messages":[],"unreadable":0,
+          "older":null,"newer":null,"more":false})")},  // newer is never null
   };
   broken.insert(broken.end(), outOfForm.begin(), outOfForm.end());
   for (const char* time :
@@ -102,6 +123,20 @@ TEST(ReplySchemasTest, RefuseAMissingKeyAnUnknownKeyAndAnotherType) {
         "2023-13-08T20:26:40Z", "2023-03-08T24:00:00Z", "2023-03-08T20:26:40Z\n", ""}) {
     broken.push_back(
         {"recent.reply", {{"people", {{{"handle", "x@y"}, {"name", nullptr}, {"lastAt", time}}}}}});
+  }
+
+  // A file's values out of their form: a state of no other name, a size
+  // below 0, a path that is not absolute, and a file on disk without a path.
+  const json file = json::parse(R"({"name":"a.jpg","type":"image/jpeg","bytes":7,
+      "path":"/Users/ada/Library/Messages/Attachments/a.jpg","onDisk":true,"state":"ready"})");
+  for (const json& change :
+       {json{{"state", "done"}}, json{{"state", "Ready"}}, json{{"bytes", -1}},
+        json{{"path", "Library/Messages/x.jpg"}}, json{{"path", ""}}, json{{"path", nullptr}}}) {
+    json message = json::parse(
+        R"({"id":1,"fromMe":false,"sentAt":"2024-05-01T08:00:00Z","text":"","attachment":true})");
+    message["files"] = json::array({file});
+    message["files"][0].update(change);
+    broken.push_back({"read.reply", {{"messages", json::array({message})}, {"unreadable", 0}}});
   }
 
   const std::vector<std::string> verdicts = testing::schemaVerdicts(broken);

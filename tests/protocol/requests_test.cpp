@@ -2,10 +2,16 @@
 // the tool takes; every request the tool refuses for its shape, the schema
 // refuses. The tool may take more (keys it does not know, an optional field
 // of another type, characters a pattern cannot count), as the schemas'
-// descriptions say. A request is taken when the tool does not end with
-// status 2; the store is there and usable, so no other status hides it.
+// descriptions say. One thing the schemas take the tool refuses: a "page"
+// text that is no cursor it made for the conversation. Its cursors are
+// opaque texts with a check over their numbers and the conversation, so
+// which texts are cursors only the tool can tell, and the read schema takes
+// any text there (its description says so). A request is taken when the
+// tool does not end with status 2; the store is there and usable, so no
+// other status hides it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,8 @@ namespace {
 using nlohmann::json;
 using testing::repeated;
 
-enum class Taken { byBoth, byToolOnly, byNeither };
+// bySchemaOnly: a "page" text that is no cursor of the tool's, and nothing else.
+enum class Taken { byBoth, byToolOnly, bySchemaOnly, byNeither };
 
 struct RequestCase {
   std::string job;
@@ -38,7 +45,28 @@ json with(json request, const json& more) {
   return request;
 }
 
-std::vector<RequestCase> cases() {
+// Cursors as replies of the tool gave them, for the latest page of a
+// conversation of the empty store.
+struct Cursors {
+  std::string own;    // for +15551234567
+  std::string other;  // for grace@example.com
+};
+
+json page(const json& text) { return {{"handle", "+15551234567"}, {"page", text}}; }
+
+// The cursor with one digit in its numbers changed.
+std::string edited(std::string cursor) {
+  char& digit = cursor.at(cursor.size() / 2);
+  digit = digit == '0' ? '1' : '0';
+  return cursor;
+}
+
+std::string upperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::vector<RequestCase> cases(const Cursors& cursor) {
   const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character
   const std::string accented = "e\u0301";                                   // one character
   // clang-format off
@@ -89,6 +117,29 @@ std::vector<RequestCase> cases() {
       {"read", {{"handle", nullptr}}, Taken::byNeither},
       {"read", {{"handle", {"+15551234567"}}}, Taken::byNeither},
       {"read", handles({"+15551234567"}), Taken::byNeither},
+      {"read", page(""), Taken::byBoth},
+      {"read", with(page(cursor.own), {{"limit", 1}}), Taken::byBoth},
+      {"read", with(page(""), {{"files", true}}), Taken::byBoth},
+      {"read", {{"handle", "+15551234567"}, {"files", false}}, Taken::byBoth},
+      {"read", {{"handle", "+15551234567"}, {"files", "yes"}}, Taken::byToolOnly},  // taken for false
+      {"read", {{"handle", "+15551234567"}, {"files", 1}}, Taken::byToolOnly},
+      {"read", with(page(""), {{"files", nullptr}}), Taken::byToolOnly},
+      {"read", page(nullptr), Taken::byNeither},
+      {"read", page(0), Taken::byNeither},
+      {"read", page(false), Taken::byNeither},
+      {"read", page(json::array({cursor.own})), Taken::byNeither},
+      {"read", page(json::object()), Taken::byNeither},
+      {"read", {{"page", ""}}, Taken::byNeither},
+      {"read", {{"handle", "555"}, {"page", ""}}, Taken::byNeither},
+      {"read", page("latest"), Taken::bySchemaOnly},
+      {"read", page("0"), Taken::bySchemaOnly},
+      {"read", page(" "), Taken::bySchemaOnly},
+      {"read", page(cursor.own.substr(0, cursor.own.size() - 2)), Taken::bySchemaOnly},  // cut short
+      {"read", page(cursor.own + "00"), Taken::bySchemaOnly},  // lengthened
+      {"read", page(edited(cursor.own)), Taken::bySchemaOnly},
+      {"read", page(upperCase(cursor.own)), Taken::bySchemaOnly},
+      {"read", page(" " + cursor.own), Taken::bySchemaOnly},
+      {"read", page(cursor.other), Taken::bySchemaOnly},  // made for another conversation
 
       // No chat with the handle: a taken send ends with status 8, sending nothing.
       {"send", send("hi"), Taken::byBoth},
@@ -114,7 +165,19 @@ std::vector<RequestCase> cases() {
 TEST(RequestSchemasTest, TakeOnlyWhatTheToolTakesAndRefuseWhatItRefuses) {
   testing::TempDir home;
   testing::StoreFixture::inHome(home.path());
-  const std::vector<RequestCase> table = cases();
+  auto newer = [&home](const std::string& handle) {
+    const json asked = {{"handle", handle}, {"page", ""}};
+    const testing::ToolRun run = testing::runJob("read", asked.dump(), home.path());
+    const json reply = json::parse(run.out, nullptr, false);
+    EXPECT_EQ(run.status, 0);
+    return reply.is_object() && reply.contains("newer") && reply["newer"].is_string()
+               ? reply["newer"].get<std::string>()
+               : std::string();
+  };
+  const Cursors cursors{newer("+15551234567"), newer("grace@example.com")};
+  ASSERT_FALSE(cursors.own.empty());
+  ASSERT_FALSE(cursors.other.empty());
+  const std::vector<RequestCase> table = cases(cursors);
   std::vector<testing::SchemaCase> instances;
   for (const RequestCase& c : table) instances.push_back({c.job + ".request", c.request});
   const std::vector<std::string> verdicts = testing::schemaVerdicts(instances);
@@ -127,8 +190,8 @@ TEST(RequestSchemasTest, TakeOnlyWhatTheToolTakesAndRefuseWhatItRefuses) {
     const bool bySchema = verdicts[i] == "valid";
     SCOPED_TRACE(c.job + " " + request.substr(0, 120) + ": " + verdicts[i] + ", status " +
                  std::to_string(status));
-    EXPECT_EQ(bySchema, c.taken == Taken::byBoth);
-    EXPECT_EQ(byTool, c.taken != Taken::byNeither);
+    EXPECT_EQ(bySchema, c.taken == Taken::byBoth || c.taken == Taken::bySchemaOnly);
+    EXPECT_EQ(byTool, c.taken == Taken::byBoth || c.taken == Taken::byToolOnly);
     if (byTool) {
       EXPECT_EQ(status, c.job == "send" ? 8 : 0);
     }
