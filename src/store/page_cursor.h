@@ -1,5 +1,4 @@
 #pragma once
-// Leaf: includes nothing of the project, and its source only other leaves.
 
 #include <cstdint>
 #include <optional>
