@@ -209,7 +209,7 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   // A page back goes into the walk's index at its position, whatever its
   // depth, and sorts nothing; catching up reads only the keys above the
   // ones seen and the scheduled messages (through Messages' index of them),
-  // never the conversation, and sorts only what it found.
+  // never the conversation, and sorts at most the scheduled ones it found.
   const LatestStatements read(msgbridge::ReadColumns::list, Scheduling::recorded);
   const std::string back = planOf(db, read.chatBefore, {"?1", "?2", "?3", "?4", "?5", "?6", "?7"});
   EXPECT_NE(back.find(std::string("SEARCH j USING COVERING INDEX ") + walked.data() +
@@ -217,14 +217,16 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
             std::string::npos)
       << back;
   EXPECT_EQ(back.find("TEMP B-TREE"), std::string::npos) << back;
-  const std::string since =
-      planOf(db, read.recordedSince, {"?1", "?2", "?3", "?4", "?5", "?6", "?7"});
+  const std::string since = planOf(db, read.recordedSince, {"?1", "?2", "?3", "?4", "?5"});
   EXPECT_NE(since.find("SEARCH m USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
             std::string::npos)
       << since;
-  EXPECT_NE(since.find("SEARCH m USING INDEX message_idx_is_scheduled_message"), std::string::npos)
-      << since;
   EXPECT_EQ(since.find("SCAN"), std::string::npos) << since;
+  EXPECT_EQ(since.find("TEMP B-TREE"), std::string::npos) << since;
+  const std::string due = planOf(db, read.dueSince, {"?1", "?2", "?3", "?4", "?5", "?6"});
+  EXPECT_NE(due.find("SEARCH m USING INDEX message_idx_is_scheduled_message"), std::string::npos)
+      << due;
+  EXPECT_EQ(due.find("SCAN"), std::string::npos) << due;
 }
 
 TEST(GeneratedStore, RecordsAttachmentsAsMessagesDoesWithAFewOfTheirFilesOnDisk) {

@@ -12,8 +12,8 @@
 // in seconds); threads, read (the statements over the whole
 // conversation), threads.chat, read.chat (the walk of one chat), chats (a
 // handle's one-to-one chats), machinery (the schema lookup that decides the
-// walk); read.before, read.chat.before (a page back, both ways), read.since
-// (catching up), newest (the newest key a page keeps), read.files (the
+// walk); read.before, read.chat.before (a page back, both ways), read.since,
+// read.due (catching up: recorded since, scheduled and come due), newest (the newest key a page keeps), read.files (the
 // attachments of a page of 41 messages); epoch (the store's
 // zero in Unix seconds).
 
@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
     sql = read.chatBefore;
   } else if (name == "read.since") {
     sql = read.recordedSince;
+  } else if (name == "read.due") {
+    sql = read.dueSince;
   } else if (name == "read.files") {
     sql = messageAttachmentsSql(41);
   } else if (name == "newest") {
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: msgbridge_print_statements layout|recent|recent.chats|recent.machinery|"
                  "recent.indexes|recent.stepped|recent.window|recent.above.COLUMN|threads|"
-                 "threads.chat|read|read.chat|read.before|read.chat.before|read.since|read.files|"
+                 "threads.chat|read|read.chat|read.before|read.chat.before|read.since|read.due|"
+                 "read.files|"
                  "newest|chats|"
                  "machinery|epoch\n");
     return 2;

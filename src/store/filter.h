@@ -50,17 +50,18 @@ inline std::string andBefore(std::string_view date, std::string_view id, int n) 
 // " AND" first: m has a date the order can place, an integer. The rows of
 // any other date are never listed, and a page must not end on one.
 inline constexpr std::string_view andPlacedDate = " AND typeof(m.date) = 'integer'";
-// " AND" first: m was recorded after the key ?n and by the key ?n+1, or, in a
-// store that records scheduling, was recorded by ?n as a message scheduled
-// to go out and stands after the position (?n+2, ?n+3): its time came after
-// that position was made. Messages never gives a key twice, so a key above
-// the ones seen is a message recorded since, whatever its date.
-inline std::string andRecordedSince(Scheduling scheduling, int n) {
-  auto p = [n](int k) { return "?" + std::to_string(n + k); };
-  const std::string recorded = "m.ROWID > " + p(0) + " AND m.ROWID <= " + p(1);
-  if (scheduling == Scheduling::unrecorded) return " AND " + recorded;
-  return " AND (" + recorded + " OR (m.ROWID <= " + p(0) + " AND m.schedule_type = 2 AND (m.date, " +
-         "m.ROWID) > (" + p(2) + ", " + p(3) + ")))";
+// " AND" first: m was recorded after the key ?n and by the key ?n+1.
+// Messages never gives a key twice, so a key above the ones seen is a
+// message recorded since, whatever its date.
+inline std::string andRecordedAfter(int n) {
+  return " AND m.ROWID > ?" + std::to_string(n) + " AND m.ROWID <= ?" + std::to_string(n + 1);
+}
+// " AND" first: m was recorded by the key ?n as a message scheduled to go
+// out and stands after the position (?n+1, ?n+2): its time came after that
+// position was made, if it has come.
+inline std::string andScheduledAfter(int n) {
+  return " AND m.ROWID <= ?" + std::to_string(n) + " AND m.schedule_type = 2 AND (m.date, m.ROWID) > (?" +
+         std::to_string(n + 1) + ", ?" + std::to_string(n + 2) + ")";
 }
 }  // namespace filter
 

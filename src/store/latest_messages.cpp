@@ -79,6 +79,25 @@ std::string chatWalk(std::string_view columns, Scheduling scheduling, const std:
   // clang-format on
 }
 
+// Messages recorded since a page was made, with the conditions given (" AND"
+// first, from ?4 on), in the order given, at most ?2. Each is looked up
+// among the conversation's by its own key: few messages are recorded
+// between two pages, the conversation may hold a great many, and the order
+// follows an index, so a statement stops at its count.
+std::string sinceStatement(std::string_view columns, Scheduling scheduling,
+                           const std::string& since, std::string_view order) {
+  // clang-format off: the statement's lines kept as SQL.
+  return "SELECT m.date, m.ROWID, " + std::string(columns) + "\n"
+         "FROM message m\n"
+         "WHERE EXISTS (SELECT 1 FROM chat_message_join j JOIN chat c ON c.ROWID = j.chat_id\n"
+         "    WHERE j.message_id = m.ROWID AND " + filter::chatOfHandle + ")\n"
+         "  AND " + std::string(filter::ordinaryMessage) +
+         filter::andNotScheduledAfter(scheduling, 3) + std::string(filter::andPlacedDate) +
+         "\n " + since +
+         "\nORDER BY " + std::string(order) + " LIMIT ?2";
+  // clang-format on
+}
+
 // A walked row's position: its message date (the join date agrees) and key.
 MessagePosition walkedPosition(const Row& row) {
   return {*column<std::int64_t>(row, walked::messageDate),
@@ -129,19 +148,12 @@ LatestStatements::LatestStatements(std::string_view columns, Scheduling scheduli
       chatBefore(chatWalk(columns, scheduling,
                           filter::andBefore("j.message_date", "j.message_id", 5) +
                               " AND m.ROWID <= ?7")),
-      // Each message recorded since is looked up among the conversation's by
-      // its own key: few messages are recorded between two pages, and the
-      // conversation may hold a great many.
-      recordedSince(
-          "SELECT m.date, m.ROWID, " + std::string(columns) + "\n"
-          "FROM message m\n"
-          "WHERE EXISTS (SELECT 1 FROM chat_message_join j JOIN chat c ON c.ROWID = j.chat_id\n"
-          "    WHERE j.message_id = m.ROWID AND " + filter::chatOfHandle + ")\n"
-          "  AND " + std::string(filter::ordinaryMessage) +
-          filter::andNotScheduledAfter(scheduling, 3) + std::string(filter::andPlacedDate) +
-          "\n " + filter::andRecordedSince(scheduling, 4) +
-          "\nORDER BY m.ROWID > ?4, CASE WHEN m.ROWID > ?4 THEN m.ROWID ELSE m.date END, m.ROWID"
-          " LIMIT ?2") {}
+      recordedSince(sinceStatement(columns, scheduling, filter::andRecordedAfter(4),
+                                   "m.ROWID")),
+      dueSince(scheduling == Scheduling::recorded
+                   ? sinceStatement(columns, scheduling, filter::andScheduledAfter(4),
+                                    "m.date, m.ROWID")
+                   : std::string()) {}
 // clang-format on
 
 LatestMessages::LatestMessages(Texts& texts, std::string_view columns, Conversations conversations)
@@ -236,8 +248,19 @@ PositionedRows LatestMessages::before(Way way, const std::string& handle,
 PositionedRows LatestMessages::recordedSince(const std::string& handle, std::int64_t seen,
                                              MessagePosition due, std::int64_t newest,
                                              std::int64_t count) const {
-  return positioned(texts_.must(statements_.recordedSince,
-                                {handle, count, present_, seen, newest, due.date, due.id}));
+  PositionedRows rows;
+  if (!statements_.dueSince.empty()) {
+    rows = positioned(
+        texts_.must(statements_.dueSince, {handle, count, present_, seen, due.date, due.id}));
+  }
+  const std::int64_t left = count - static_cast<std::int64_t>(rows.size());
+  if (left > 0) {
+    PositionedRows recorded =
+        positioned(texts_.must(statements_.recordedSince, {handle, left, present_, seen, newest}));
+    rows.insert(rows.end(), std::make_move_iterator(recorded.begin()),
+                std::make_move_iterator(recorded.end()));
+  }
+  return rows;
 }
 
 }  // namespace msgbridge

@@ -40,12 +40,14 @@ struct LatestStatements {
   // (?5, ?6), with a key of at most ?7; ?1 the handle, ?2 the chat's ROWID,
   // ?3 the count, ?4 the present.
   std::string chatBefore;
-  // Recorded since a page was made, in the order they were recorded: the
-  // messages with a key above ?4 and at most ?5, by key, and before them, in
-  // a store that records scheduling, the messages of a key at most ?4
-  // scheduled to go out whose position is after (?6, ?7), by position. ?1
-  // the handle, ?2 the count, ?3 the present.
+  // Recorded since a page was made: m.date and m.ROWID, then the select
+  // list, of the messages with a key above ?4 and at most ?5, by key. ?1 the
+  // handle, ?2 the count, ?3 the present.
   std::string recordedSince;
+  // In a store that records scheduling, the messages of a key at most ?4
+  // scheduled to go out whose position is after (?5, ?6), by position, as
+  // recordedSince gives them; in any other, empty (there are none).
+  std::string dueSince;
 
   // Whether the store carries Messages' own machinery for the chat walk. One
   // row: the SQL of the trigger that makes chat_message_join.message_date
@@ -118,8 +120,9 @@ class LatestMessages {
   // above seen and at most newest, or, in a store that records scheduling, a
   // key of at most seen and scheduled to go out, after the position due (so
   // whose time came since). In the order recorded: the scheduled ones by
-  // position, then the others by key. One statement whatever the way; its
-  // failure ends the run with unknownFormat.
+  // position, then the others by key. The same statements whatever the way,
+  // each reading about as many rows as it gives; a failing one ends the run
+  // with unknownFormat.
   PositionedRows recordedSince(const std::string& handle, std::int64_t seen, MessagePosition due,
                                std::int64_t newest, std::int64_t count) const;
 
