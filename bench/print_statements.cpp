@@ -13,9 +13,9 @@
 // conversation), threads.chat, read.chat (the walk of one chat), chats (a
 // handle's one-to-one chats), machinery (the schema lookup that decides the
 // walk); read.before, read.chat.before (a page back, both ways), read.since,
-// read.due (catching up: recorded since, scheduled and come due), newest (the newest key a page keeps), read.files (the
-// attachments of a page of 41 messages); epoch (the store's
-// zero in Unix seconds).
+// read.due (catching up: recorded since, scheduled and come due), newest (the newest key a page
+// keeps), read.files (the attachments of a page of 41 messages); epoch (the store's zero in Unix
+// seconds).
 
 #include <chrono>
 #include <cstdio>

@@ -100,8 +100,7 @@ std::optional<PageCursor> page(const Request& in, std::string_view conversation)
   auto found = in.find("page");
   if (found == in.end()) return std::nullopt;
   if (!found->is_string()) stop(Stop::badInput);
-  std::optional<PageCursor> cursor =
-      readCursor(found->get_ref<const std::string&>(), conversation);
+  std::optional<PageCursor> cursor = readCursor(found->get_ref<const std::string&>(), conversation);
   if (!cursor) stop(Stop::badInput);
   return cursor;
 }

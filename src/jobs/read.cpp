@@ -64,9 +64,9 @@ Listed listed(const Rows& rows, const std::optional<MessageAttachments>& attachm
     const auto* attachmentFlag = column<std::int64_t>(row, ReadColumns::attachment);
     const bool attachment = attachmentFlag != nullptr && *attachmentFlag == 1;
 
-    std::optional<std::string> text =
-        row.size() > ReadColumns::body ? words(row[ReadColumns::text], row[ReadColumns::body])
-                                       : std::nullopt;
+    std::optional<std::string> text = row.size() > ReadColumns::body
+                                          ? words(row[ReadColumns::text], row[ReadColumns::body])
+                                          : std::nullopt;
     if (!text) {
       ++out.unreadable;  // counted whatever its attachment, since its words are lost
       continue;

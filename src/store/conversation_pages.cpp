@@ -25,8 +25,8 @@ Rows rowsOf(PositionedRows&& rows) {
 
 }  // namespace
 
-ConversationPage pageOf(const Texts& texts, const LatestMessages& latest,
-                        const std::string& handle, const PageCursor& cursor, std::int64_t count) {
+ConversationPage pageOf(const Texts& texts, const LatestMessages& latest, const std::string& handle,
+                        const PageCursor& cursor, std::int64_t count) {
   constexpr std::int64_t anyKey = std::numeric_limits<std::int64_t>::max();
   // Read before the page: every message recorded after it is left to the
   // next catch-up, and none listed here comes again there.
@@ -44,9 +44,8 @@ ConversationPage pageOf(const Texts& texts, const LatestMessages& latest,
       // recorded: among the scheduled ones by its position, else by its key,
       // past every scheduled one (all came first).
       const PositionedRow& last = rows.back();
-      page.newer = last.position.id > since->seen
-                       ? NewerPage{last.position.id, fromNow.due}
-                       : NewerPage{since->seen, last.position};
+      page.newer = last.position.id > since->seen ? NewerPage{last.position.id, fromNow.due}
+                                                  : NewerPage{since->seen, last.position};
     }
     std::sort(rows.begin(), rows.end(), [](const PositionedRow& a, const PositionedRow& b) {
       return a.position < b.position;
@@ -59,10 +58,10 @@ ConversationPage pageOf(const Texts& texts, const LatestMessages& latest,
   // The latest page holds what was recorded by the key read above, so that
   // catching up from it neither misses nor repeats a message; a page back
   // reaches whatever is older than the page before it.
-  PositionedRows rows =
-      cutTo(back != nullptr ? latest.before(handle, back->before, anyKey, count + 1)
-                            : latest.before(handle, MessagePosition::newestEnd(), newest, count + 1),
-            count, page.more);
+  PositionedRows rows = cutTo(
+      back != nullptr ? latest.before(handle, back->before, anyKey, count + 1)
+                      : latest.before(handle, MessagePosition::newestEnd(), newest, count + 1),
+      count, page.more);
   if (page.more) page.older = OlderPage{rows.back().position};
   std::reverse(rows.begin(), rows.end());
   page.rows = rowsOf(std::move(rows));

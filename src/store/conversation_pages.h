@@ -34,7 +34,7 @@ struct ConversationPage {
 // since the cursor was made, however old its date, and every message
 // scheduled then whose time has come. A failing statement ends the run with
 // unknownFormat.
-ConversationPage pageOf(const Texts& texts, const LatestMessages& latest,
-                        const std::string& handle, const PageCursor& cursor, std::int64_t count);
+ConversationPage pageOf(const Texts& texts, const LatestMessages& latest, const std::string& handle,
+                        const PageCursor& cursor, std::int64_t count);
 
 }  // namespace msgbridge

@@ -60,8 +60,9 @@ inline std::string andRecordedAfter(int n) {
 // out and stands after the position (?n+1, ?n+2): its time came after that
 // position was made, if it has come.
 inline std::string andScheduledAfter(int n) {
-  return " AND m.ROWID <= ?" + std::to_string(n) + " AND m.schedule_type = 2 AND (m.date, m.ROWID) > (?" +
-         std::to_string(n + 1) + ", ?" + std::to_string(n + 2) + ")";
+  return " AND m.ROWID <= ?" + std::to_string(n) +
+         " AND m.schedule_type = 2 AND (m.date, m.ROWID) > (?" + std::to_string(n + 1) + ", ?" +
+         std::to_string(n + 2) + ")";
 }
 }  // namespace filter
 

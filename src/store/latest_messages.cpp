@@ -185,9 +185,8 @@ std::optional<Rows> LatestMessages::walk(const std::string& sql, const std::stri
   }
   // Each chat's rows are newest first already, by date and then key, the
   // conversation's order.
-  std::sort(merged.begin(), merged.end(), [](const Row& a, const Row& b) {
-    return walkedPosition(a) > walkedPosition(b);
-  });
+  std::sort(merged.begin(), merged.end(),
+            [](const Row& a, const Row& b) { return walkedPosition(a) > walkedPosition(b); });
   // A message joined to two of the handle's chats came from each: it counts
   // once. Each chat gave the count it was asked for, so what stays is still
   // the newest count of the conversation.

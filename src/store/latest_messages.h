@@ -111,8 +111,8 @@ class LatestMessages {
   // order of date, then key; messages whose date is no integer are left out.
   // The chosen way, as fetch; a failing conversation statement ends the run
   // with unknownFormat.
-  PositionedRows before(const std::string& handle, MessagePosition position,
-                        std::int64_t newest, std::int64_t count) const;
+  PositionedRows before(const std::string& handle, MessagePosition position, std::int64_t newest,
+                        std::int64_t count) const;
   PositionedRows before(Way way, const std::string& handle, MessagePosition position,
                         std::int64_t newest, std::int64_t count) const;
 

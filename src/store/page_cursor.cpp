@@ -89,7 +89,9 @@ std::optional<PageCursor> readCursor(std::string_view text, std::string_view con
   const std::uint64_t written = get(*bytes, end);
   bytes->resize(end);
   if (check(*bytes, conversation) != written) return std::nullopt;
-  auto number = [&bytes](std::size_t k) { return static_cast<std::int64_t>(get(*bytes, 2 + 8 * k)); };
+  auto number = [&bytes](std::size_t k) {
+    return static_cast<std::int64_t>(get(*bytes, 2 + 8 * k));
+  };
   if (kind == older) return OlderPage{{number(0), number(1)}};
   return NewerPage{number(0), {number(1), number(2)}};
 }

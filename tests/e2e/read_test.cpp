@@ -203,9 +203,12 @@ TEST(ReadTest, FilesDescribeEachListedMessagesAttachments) {
   const auto chat = store.addChat(ada);
   const auto photo = store.addMessage(chat, {.text = "\uFFFC", .date = 100});
   store.addAttachment(photo, {});
-  store.addAttachment(photo, {.filename = "/tmp/elsewhere.pdf", .uti = "com.adobe.pdf",
-                              .mimeType = std::nullopt, .transferState = 3,
-                              .transferName = std::nullopt, .totalBytes = std::nullopt});
+  store.addAttachment(photo, {.filename = "/tmp/elsewhere.pdf",
+                              .uti = "com.adobe.pdf",
+                              .mimeType = std::nullopt,
+                              .transferState = 3,
+                              .transferName = std::nullopt,
+                              .totalBytes = std::nullopt});
   store.addAttachment(photo, {.hideAttachment = 1});
   const auto plain = store.addMessage(chat, {.text = "no files", .date = 200});
   const std::filesystem::path kept = home / "Library/Messages/Attachments/ab/11/IMG_0001.heic";
@@ -213,9 +216,9 @@ TEST(ReadTest, FilesDescribeEachListedMessagesAttachments) {
   std::ofstream(kept) << "picture";
 
   const json heic = {{"name", "IMG_0001.heic"}, {"type", "image/heic"}, {"bytes", 1843200},
-                     {"path", kept.string()}, {"onDisk", true}, {"state", "ready"}};
+                     {"path", kept.string()},   {"onDisk", true},       {"state", "ready"}};
   const json pdf = {{"name", "elsewhere.pdf"}, {"type", "application/pdf"}, {"bytes", nullptr},
-                    {"path", nullptr}, {"onDisk", false}, {"state", "pending"}};
+                    {"path", nullptr},         {"onDisk", false},           {"state", "pending"}};
   for (const char* request : {R"({"handle":"+15551234567","files":true})",
                               R"({"handle":"+15551234567","files":true,"page":""})"}) {
     const json answer = reply(runJob("read", request, home.path()));
@@ -223,9 +226,9 @@ TEST(ReadTest, FilesDescribeEachListedMessagesAttachments) {
     EXPECT_EQ(answer["messages"][0]["files"], json::array({heic, pdf})) << request;
     EXPECT_EQ(answer["messages"][1]["files"], json::array()) << request;
   }
-  for (const char* request : {R"({"handle":"+15551234567","files":false})",
-                              R"({"handle":"+15551234567","files":"true"})",
-                              R"({"handle":"+15551234567","files":1})"}) {
+  for (const char* request :
+       {R"({"handle":"+15551234567","files":false})", R"({"handle":"+15551234567","files":"true"})",
+        R"({"handle":"+15551234567","files":1})"}) {
     EXPECT_EQ(runJob("read", request, home.path()).out,
               runJob("read", R"({"handle":"+15551234567"})", home.path()).out)
         << request;

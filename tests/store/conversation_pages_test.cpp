@@ -68,8 +68,8 @@ TEST(ConversationPagesTest, PagingBackVisitsEveryMessageOnceInOrder) {
             std::vector<std::int64_t> ids = idsOf(page.rows);
             EXPECT_EQ(page.more, page.older.has_value());
             if (page.more) {
-          EXPECT_EQ(ids.size(), static_cast<std::size_t>(count));
-        }
+              EXPECT_EQ(ids.size(), static_cast<std::size_t>(count));
+            }
             ids.insert(ids.end(), visited.begin(), visited.end());
             visited = std::move(ids);
             if (!page.older) break;
@@ -88,7 +88,8 @@ TEST(ConversationPagesTest, PagingBackVisitsEveryMessageOnceInOrder) {
 // oldest first; after the last page nothing is left.
 TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-    GeneratedStore generated(seed, false, seed % 2 == 0 ? JoinDates::followed : JoinDates::unfollowed);
+    GeneratedStore generated(seed, false,
+                             seed % 2 == 0 ? JoinDates::followed : JoinDates::unfollowed);
     testing::StoreFixture& store = generated.fixture();
     const std::string handle = GeneratedStore::person(0);
     const std::vector<std::int64_t> chats = generated.chatsOf(0);
@@ -97,13 +98,12 @@ TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
 
     // Scheduled before the cursor, for a time that came after it was made.
     const std::int64_t cameDue = store.addMessage(
-        chats.front(), {.text = "sent later", .date = now - 60 * second, .fromMe = 1,
-                        .scheduleType = 2});
+        chats.front(),
+        {.text = "sent later", .date = now - 60 * second, .fromMe = 1, .scheduleType = 2});
     Texts texts = openedAt(generated.file());
-    NewerPage since =
-        pageOf(texts, LatestMessages(texts, ReadColumns::list, Conversations::one), handle,
-               LatestPage{}, 5)
-            .newer;
+    NewerPage since = pageOf(texts, LatestMessages(texts, ReadColumns::list, Conversations::one),
+                             handle, LatestPage{}, 5)
+                          .newer;
     // As if made an hour ago, before that message's time had come.
     since.due = MessagePosition::endOf(hourAgo);
 
@@ -112,15 +112,17 @@ TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
       const std::int64_t chat = chats[static_cast<std::size_t>(k) % chats.size()];
       // Old dates as a late sync records them, some shared, and new ones.
       const std::int64_t date = k % 3 == 0 ? 700000000000000000 + (k / 2) * second : now - k;
-      const std::int64_t id = store.addMessage(chat, {.text = "new " + std::to_string(k), .date = date});
+      const std::int64_t id =
+          store.addMessage(chat, {.text = "new " + std::to_string(k), .date = date});
       expected.insert(id);
       if (k % 7 == 0 && chats.size() > 1) {  // in two of the person's chats
         store.link(chats[static_cast<std::size_t>(k + 1) % chats.size()], id, date);
       }
     }
     store.addMessage(chats.front(), {.text = "Loved it", .date = now, .associatedType = 2000});
-    store.addMessage(chats.front(), {.text = "still to go out", .date = now + 3600 * second,
-                                     .fromMe = 1, .scheduleType = 2});
+    store.addMessage(
+        chats.front(),
+        {.text = "still to go out", .date = now + 3600 * second, .fromMe = 1, .scheduleType = 2});
     store.addMessage(generated.chatsOf(1).front(), {.text = "someone else's", .date = now});
 
     for (const std::int64_t count : {1, 4, 40}) {

@@ -17,8 +17,8 @@
 namespace msgbridge {
 namespace {
 
-using testing::openedAt;
 using testing::GeneratedStore;
+using testing::openedAt;
 using testing::StoreFixture;
 using testing::TempDir;
 

@@ -17,8 +17,7 @@ TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
   for (const MessagePosition position :
        {MessagePosition{0, 0}, MessagePosition{700000000000000000, 42}, MessagePosition{-1, 1},
         MessagePosition{least, most}, MessagePosition::newestEnd()}) {
-    const std::optional<PageCursor> older =
-        readCursor(cursorText(OlderPage{position}, ada), ada);
+    const std::optional<PageCursor> older = readCursor(cursorText(OlderPage{position}, ada), ada);
     ASSERT_TRUE(older && std::holds_alternative<OlderPage>(*older));
     EXPECT_EQ(std::get<OlderPage>(*older).before, position);
 
@@ -38,7 +37,7 @@ TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
 // character changed; another conversation's cursor; texts of other shapes.
 TEST(PageCursorTest, NothingButWhatTheToolWroteIsRead) {
   for (const std::string& written : {cursorText(OlderPage{{700000000000000000, 42}}, ada),
-                                    cursorText(NewerPage{99, {700000000000000000, 7}}, ada)}) {
+                                     cursorText(NewerPage{99, {700000000000000000, 7}}, ada)}) {
     ASSERT_TRUE(readCursor(written, ada));
     for (std::size_t size = 1; size < written.size(); ++size) {
       EXPECT_FALSE(readCursor(written.substr(0, size), ada)) << size;
