@@ -44,22 +44,24 @@ struct Listed {
 // With the store's attachments when asked for, each listed message's files,
 // looked up for the whole page at once.
 Listed listed(const Rows& rows, const std::optional<MessageAttachments>& attachments) {
-  std::vector<std::int64_t> ids;
+  // One key a row, so that each row's files stand at its own place; a row
+  // without a key is never listed, and what is asked for it goes unused.
+  std::vector<std::int64_t> keys;
   if (attachments) {
     for (const Row& row : rows) {
-      if (const auto* id = column<std::int64_t>(row, ReadColumns::id)) ids.push_back(*id);
+      const auto* id = column<std::int64_t>(row, ReadColumns::id);
+      keys.push_back(id != nullptr ? *id : 0);
     }
   }
   const std::vector<std::vector<Attachment>> files =
-      attachments ? attachments->of(ids) : std::vector<std::vector<Attachment>>{};
+      attachments ? attachments->of(keys) : std::vector<std::vector<Attachment>>{};
 
   Listed out;
-  std::size_t asked = 0;  // the row's place among the ids asked about
-  for (const Row& row : rows) {
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Row& row = rows[k];
     const auto* id = column<std::int64_t>(row, ReadColumns::id);
     const auto* fromMe = column<std::int64_t>(row, ReadColumns::fromMe);
     const auto* date = column<std::int64_t>(row, ReadColumns::date);
-    const std::size_t at = id != nullptr ? asked++ : 0;
     if (id == nullptr || fromMe == nullptr || date == nullptr) continue;
     const auto* attachmentFlag = column<std::int64_t>(row, ReadColumns::attachment);
     const bool attachment = attachmentFlag != nullptr && *attachmentFlag == 1;
@@ -82,9 +84,7 @@ Listed listed(const Rows& rows, const std::optional<MessageAttachments>& attachm
     };
     if (attachments) {
       message["files"] = Reply::array();
-      if (at < files.size()) {
-        for (const Attachment& file : files[at]) message["files"].push_back(fileOf(file));
-      }
+      for (const Attachment& file : files[k]) message["files"].push_back(fileOf(file));
     }
     out.messages.push_back(std::move(message));
   }

@@ -221,13 +221,7 @@ Rows LatestMessages::fetch(Way way, const std::string& handle, std::int64_t coun
 
 PositionedRows LatestMessages::before(const std::string& handle, MessagePosition position,
                                       std::int64_t newest, std::int64_t count) const {
-  return before(way_, handle, position, newest, count);
-}
-
-PositionedRows LatestMessages::before(Way way, const std::string& handle,
-                                      MessagePosition position, std::int64_t newest,
-                                      std::int64_t count) const {
-  if (way == Way::chatIndex) {
+  if (way_ == Way::chatIndex) {
     if (std::optional<Rows> rows =
             walk(statements_.chatBefore, handle, count, {position.date, position.id, newest})) {
       PositionedRows out;

@@ -113,8 +113,6 @@ class LatestMessages {
   // with unknownFormat.
   PositionedRows before(const std::string& handle, MessagePosition position, std::int64_t newest,
                         std::int64_t count) const;
-  PositionedRows before(Way way, const std::string& handle, MessagePosition position,
-                        std::int64_t newest, std::int64_t count) const;
 
   // The count ordinary messages of the conversation recorded since: a key
   // above seen and at most newest, or, in a store that records scheduling, a

@@ -38,7 +38,7 @@ static void PrintTo(const Attachment& file, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AttachmentSpec;
+using testing::AttachmentRow;
 using testing::schemaWith;
 using testing::StoreFixture;
 using testing::TempDir;
@@ -58,7 +58,7 @@ class FilesStore {
   std::int64_t message() {
     return fixture_.addMessage(chat_, {.text = "\xEF\xBF\xBC", .date = ++date_});
   }
-  std::int64_t file(std::int64_t message, const AttachmentSpec& file = {}) {
+  std::int64_t file(std::int64_t message, const AttachmentRow& file = {}) {
     return fixture_.addAttachment(message, file);
   }
   void exec(const std::string& sql) { fixture_.exec(sql); }
@@ -112,7 +112,7 @@ Attachment withoutPlace(Attachment file) {
 TEST(MessageAttachmentsTest, EachFileDescribedFromItsColumns) {
   struct Case {
     const char* name;
-    AttachmentSpec spec;
+    AttachmentRow row;
     Attachment expected;
   };
   const std::optional<std::string> none;
@@ -161,7 +161,7 @@ TEST(MessageAttachmentsTest, EachFileDescribedFromItsColumns) {
     SCOPED_TRACE(c.name);
     FilesStore store;
     const std::int64_t message = store.message();
-    store.file(message, c.spec);
+    store.file(message, c.row);
     const std::vector<Attachment> files = store.filesOf(message);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(withoutPlace(files.front()), c.expected);
@@ -261,7 +261,7 @@ TEST(MessageAttachmentsTest, ThePathOnlyInsideTheMessagesFolderAndWhetherTheFile
 TEST(MessageAttachmentsTest, HiddenFilesAndLinkPreviewsAreLeftOut) {
   struct Case {
     const char* name;
-    AttachmentSpec spec;
+    AttachmentRow row;
     bool listed;
   };
   const std::string preview = "~/Library/Messages/Attachments/ef/33/5D1A.pluginPayloadAttachment";
@@ -279,7 +279,7 @@ TEST(MessageAttachmentsTest, HiddenFilesAndLinkPreviewsAreLeftOut) {
     FilesStore store;
     const std::int64_t message = store.message();
     store.file(message, {.transferName = "before.jpg"});
-    store.file(message, c.spec);
+    store.file(message, c.row);
     store.file(message, {.transferName = "after.jpg"});
     std::vector<std::string> names;
     for (const Attachment& file : store.filesOf(message)) names.push_back(file.name.value_or("-"));

@@ -82,7 +82,7 @@ void StoreFixture::link(std::int64_t chat, std::int64_t message, std::int64_t da
       .run();
 }
 
-std::int64_t StoreFixture::addAttachment(std::int64_t message, const AttachmentSpec& file) {
+std::int64_t StoreFixture::addAttachment(std::int64_t message, const AttachmentRow& file) {
   static int made = 0;
   db_.prepare(
          "INSERT INTO attachment (guid, filename, uti, mime_type, transfer_state, transfer_name,"

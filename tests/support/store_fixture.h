@@ -36,7 +36,7 @@ struct MessageSpec {
 // One file of a message to put in a fixture store: its attachment row's
 // columns, each NULL when absent. The defaults are a received photo that
 // Messages has whole.
-struct AttachmentSpec {
+struct AttachmentRow {
   std::optional<std::string> filename = "~/Library/Messages/Attachments/ab/11/IMG_0001.heic";
   std::optional<std::string> uti = "public.heic";
   std::optional<std::string> mimeType = "image/heic";
@@ -72,7 +72,7 @@ class StoreFixture {
   // Adds a file to an existing message, joined after its others, and marks
   // the message as having files, as Messages' trigger does; gives the
   // attachment's ROWID.
-  std::int64_t addAttachment(std::int64_t message, const AttachmentSpec& file = {});
+  std::int64_t addAttachment(std::int64_t message, const AttachmentRow& file = {});
 
   const std::filesystem::path& file() const { return file_; }
   sqlite3* db() const { return db_.handle(); }
