@@ -20,7 +20,9 @@
 #include "app/request_checks.h"
 #include "jobs/select_lists.h"
 #include "store/latest_messages.h"
+#include "store/page_statements.h"
 #include "store/recent_chats.h"
+#include "store/whole_messages.h"
 #include "support/database.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
@@ -32,8 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using msgbridge::LatestMessages;
 using msgbridge::LatestStatements;
+using msgbridge::PageStatements;
 using msgbridge::RecentChats;
 using msgbridge::RecentStatements;
+using msgbridge::WholeMessages;
 using msgbridge::testing::Database;
 using msgbridge::testing::TempDir;
 
@@ -207,18 +211,21 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   EXPECT_EQ(above.find("SCAN message"), std::string::npos) << above;
 
   // A page back goes into the walk's index at its position, whatever its
-  // depth, and sorts nothing; catching up reads only the keys above the
-  // ones seen and the scheduled messages (through Messages' index of them),
-  // never the conversation, and sorts at most the scheduled ones it found.
-  const LatestStatements read(msgbridge::ReadColumns::list, Scheduling::recorded);
+  // depth, and sorts nothing; catching up reads one chat's join rows above
+  // the key seen through the join's own key, never the conversation nor
+  // what other chats recorded, the scheduled messages through Messages'
+  // index of them, and what is not whole yet through the date index.
+  const PageStatements read(msgbridge::ReadColumns::list, Scheduling::recorded,
+                            WholeMessages::andWholeSql(true));
   const std::string back = planOf(db, read.chatBefore, {"?1", "?2", "?3", "?4", "?5", "?6", "?7"});
   EXPECT_NE(back.find(std::string("SEARCH j USING COVERING INDEX ") + walked.data() +
                       " (chat_id=? AND (message_date,message_id)<(?,?))"),
             std::string::npos)
       << back;
   EXPECT_EQ(back.find("TEMP B-TREE"), std::string::npos) << back;
-  const std::string since = planOf(db, read.recordedSince, {"?1", "?2", "?3", "?4", "?5"});
-  EXPECT_NE(since.find("SEARCH m USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
+  const std::string since = planOf(db, read.joinedSince, {"?1", "?2", "?3", "?4", "?5", "?6"});
+  EXPECT_NE(since.find("SEARCH j USING COVERING INDEX sqlite_autoindex_chat_message_join_1"
+                       " (chat_id=? AND message_id>? AND message_id<?)"),
             std::string::npos)
       << since;
   EXPECT_EQ(since.find("SCAN"), std::string::npos) << since;
@@ -227,6 +234,14 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   EXPECT_NE(due.find("SEARCH m USING INDEX message_idx_is_scheduled_message"), std::string::npos)
       << due;
   EXPECT_EQ(due.find("SCAN"), std::string::npos) << due;
+  const std::string held = planOf(
+      db, read.heldWhole, {"?1", "?2", "?3", "?4", "?5", "?6", "?7", "?8", "?9", "?10", "?11"});
+  EXPECT_NE(held.find("SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << held;
+  EXPECT_EQ(held.find("SCAN"), std::string::npos) << held;
+  const std::string unwhole =
+      planOf(db, WholeMessages::notWholeSql(true), {"?1", "?2", "?3", "?4", "?5", "?6", "?7"});
+  EXPECT_NE(unwhole.find("message_idx_date (date>? AND date<?)"), std::string::npos) << unwhole;
+  EXPECT_EQ(unwhole.find("SCAN"), std::string::npos) << unwhole;
 }
 
 TEST(GeneratedStore, RecordsAttachmentsAsMessagesDoesWithAFewOfTheirFilesOnDisk) {

@@ -23,12 +23,16 @@
 #include <string_view>
 
 #include "jobs/select_lists.h"
+#include "store/chat_walk.h"
 #include "store/iso_time.h"
 #include "store/latest_messages.h"
 #include "store/layout.h"
 #include "store/message_attachments.h"
 #include "store/newest_key.h"
+#include "store/page_statements.h"
 #include "store/recent_chats.h"
+#include "store/store_continuity.h"
+#include "store/whole_messages.h"
 
 int main(int argc, char** argv) {
   using namespace msgbridge;
@@ -37,6 +41,9 @@ int main(int argc, char** argv) {
   const LatestStatements threads(ThreadsColumns::list, Scheduling::recorded);
   const LatestStatements read(ReadColumns::list, Scheduling::recorded);
   const RecentStatements recent(Scheduling::recorded);
+  const std::string unwhole = WholeMessages::notWholeSql(true);
+  const PageStatements pages(ReadColumns::list, Scheduling::recorded,
+                             WholeMessages::andWholeSql(true));
   constexpr std::string_view above = "recent.above.";
   std::string sql;
   if (name == "layout") {
@@ -67,21 +74,29 @@ int main(int argc, char** argv) {
   } else if (name == "read.chat") {
     sql = read.chat;
   } else if (name == "read.before") {
-    sql = read.conversationBefore;
+    sql = pages.conversationBefore;
   } else if (name == "read.chat.before") {
-    sql = read.chatBefore;
+    sql = pages.chatBefore;
   } else if (name == "read.since") {
-    sql = read.recordedSince;
+    sql = pages.joinedSince;
   } else if (name == "read.due") {
-    sql = read.dueSince;
+    sql = pages.dueSince;
+  } else if (name == "read.held") {
+    sql = pages.heldWhole;
+  } else if (name == "read.unwhole") {
+    sql = unwhole;
+  } else if (name == "highwater") {
+    sql = std::string(highWaterSql);
+  } else if (name == "anchor") {
+    sql = std::string(guidOfKeySql);
   } else if (name == "read.files") {
     sql = messageAttachmentsSql(41);
   } else if (name == "newest") {
     sql = std::string(newestKeySql);
   } else if (name == "chats") {
-    sql = read.chats;
+    sql = handleChatsSql;
   } else if (name == "machinery") {
-    sql = LatestStatements::joinTriggerAndIndex;
+    sql = joinTriggerAndIndexSql;
   } else if (name == "epoch") {
     sql = std::to_string(appleEpoch);
   } else {
@@ -89,8 +104,7 @@ int main(int argc, char** argv) {
                  "usage: msgbridge_print_statements layout|recent|recent.chats|recent.machinery|"
                  "recent.indexes|recent.stepped|recent.window|recent.above.COLUMN|threads|"
                  "threads.chat|read|read.chat|read.before|read.chat.before|read.since|read.due|"
-                 "read.files|"
-                 "newest|chats|"
+                 "read.held|read.unwhole|read.files|newest|highwater|anchor|chats|"
                  "machinery|epoch\n");
     return 2;
   }

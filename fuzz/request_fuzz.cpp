@@ -117,15 +117,24 @@ void checkPage(const Request& page, const std::string& handle,
     require(run.status == badInput && run.out.empty());
     return;
   }
-  // Taken: the empty text, or a cursor exactly as the tool writes it, so no
+  // Taken: the empty text, or a cursor exactly as the tool writes it (or
+  // as the release before wrote it, which reads as the same page), so no
   // other spelling of one passes.
+  const bool current = text->starts_with("02");
   if (text->empty()) {
     require(std::holds_alternative<LatestPage>(*cursor));
-  } else if (const auto* older = std::get_if<OlderPage>(&*cursor)) {
-    require(cursorText(*older, handle) == *text);
   } else {
-    require(std::holds_alternative<NewerPage>(*cursor));
-    require(cursorText(std::get<NewerPage>(*cursor), handle) == *text);
+    const std::string written = std::visit(
+        [&handle](const auto& page) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(page)>, LatestPage>) {
+            return std::string();
+          } else {
+            return cursorText(page, handle);
+          }
+        },
+        *cursor);
+    require(!current || written == *text);
+    require(readCursor(written, handle) == cursor);
   }
   require(run.status == 0);
   const nlohmann::json reply = nlohmann::json::parse(run.out, nullptr, false);

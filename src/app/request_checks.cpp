@@ -95,12 +95,12 @@ bool flag(const Request& in, std::string_view key) {
   return found != in.end() && found->is_boolean() && found->get<bool>();
 }
 
-std::optional<PageCursor> page(const Request& in, std::string_view conversation) {
+std::optional<PageCursor> page(const Request& in, std::string_view handle) {
   if (!in.is_object()) return std::nullopt;
   auto found = in.find("page");
   if (found == in.end()) return std::nullopt;
   if (!found->is_string()) stop(Stop::badInput);
-  std::optional<PageCursor> cursor = readCursor(found->get_ref<const std::string&>(), conversation);
+  std::optional<PageCursor> cursor = readCursor(found->get_ref<const std::string&>(), handle);
   if (!cursor) stop(Stop::badInput);
   return cursor;
 }

@@ -30,12 +30,12 @@ std::string handle(const Request& in);
 // false, as for any optional field of the wrong type.
 [[nodiscard]] bool flag(const Request& in, std::string_view key);
 
-// The page the request's "page" asks for, of the conversation kept under
-// the identifier; nothing when the request has no "page". A "page" that is
-// no text, or a text that is neither empty nor a cursor this tool made for
-// the conversation, ends the run with badInput: a host that asked for a page
+// The page the request's "page" asks for, of the handle's conversation;
+// nothing when the request has no "page". A "page" that is no text, or a
+// text that is neither empty nor a cursor this tool made for the
+// conversation, ends the run with badInput: a host that asked for a page
 // must never be shown another part of the conversation than it asked for.
-[[nodiscard]] std::optional<PageCursor> page(const Request& in, std::string_view conversation);
+[[nodiscard]] std::optional<PageCursor> page(const Request& in, std::string_view handle);
 
 // The request's "limit" clamped to 1..most when it is an integer that fits 64
 // bits, else usual unchanged.

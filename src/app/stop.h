@@ -14,6 +14,9 @@ enum class Stop : std::int32_t {
   messagesRefused = 7,
   noThread = 8,
   sendFailed = 9,
+  // read: a catch-up cursor made on another store (one restored, copied or
+  // rebuilt over it); the host's cursors are void.
+  anotherStore = 10,
 };
 
 // Ends the process with the case's status and writes nothing.

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "platform/home.h"
 #include "store/conversation_pages.h"
 #include "store/iso_time.h"
-#include "store/latest_messages.h"
 #include "store/message_attachments.h"
 #include "store/stored_identifier.h"
 #include "store/texts.h"
@@ -98,28 +96,24 @@ void readJob(const Request& in) {
 
   const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);
+  const std::optional<PageCursor> cursor = page(in, person);
   const std::string conversation = storedIdentifier(texts, person);
-  const std::optional<PageCursor> cursor = page(in, conversation);
-  const LatestMessages latest(texts, ReadColumns::list, Conversations::one);
+  const ConversationPages pages(texts, ReadColumns::list);
   std::optional<MessageAttachments> attachments;
   if (flag(in, "files")) attachments.emplace(texts, platform::homeDirectory());
 
-  if (!cursor) {
-    Rows rows = latest.fetch(conversation, count);
-    std::reverse(rows.begin(), rows.end());  // oldest first: the fetch gives the newest first
-    Listed shown = listed(rows, attachments);
-    answer({{"messages", std::move(shown.messages)}, {"unreadable", shown.unreadable}});
-  }
-
-  const ConversationPage fetched = pageOf(texts, latest, conversation, *cursor, count);
+  // A plain read is the latest page without its cursors: one road, so that
+  // both list the same messages.
+  const ConversationPage fetched =
+      pages.page(conversation, cursor.value_or(LatestPage{}), count, storeNow());
   Listed shown = listed(fetched.rows, attachments);
-  answer({
-      {"messages", std::move(shown.messages)},
-      {"unreadable", shown.unreadable},
-      {"older", fetched.older ? Reply(cursorText(*fetched.older, conversation)) : Reply(nullptr)},
-      {"newer", cursorText(fetched.newer, conversation)},
-      {"more", fetched.more},
-  });
+  Reply reply = {{"messages", std::move(shown.messages)}, {"unreadable", shown.unreadable}};
+  if (cursor) {
+    reply["older"] = fetched.older ? Reply(cursorText(*fetched.older, person)) : Reply(nullptr);
+    reply["newer"] = cursorText(fetched.newer, person);
+    reply["more"] = fetched.more;
+  }
+  answer(reply);
 }
 
 }  // namespace msgbridge

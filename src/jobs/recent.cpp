@@ -21,8 +21,10 @@ void recentJob(const Request& in) {
   Texts texts = Texts::ready();
   const Names names(flag(in, "askNames") ? Asking::ifUndecided : Asking::never);
 
-  const Rows rows =
-      RecentChats(texts).fetch(storeTime(std::chrono::system_clock::now() - recentWindow));
+  const std::int64_t present = storeNow();
+  const Rows rows = RecentChats(texts).fetch(
+      present - std::chrono::duration_cast<std::chrono::nanoseconds>(recentWindow).count(),
+      present);
   const auto most = static_cast<std::size_t>(limit(in, mostPeople, usualPeople));
 
   Reply people = Reply::array();

@@ -28,10 +28,11 @@ void threadsJob(const Request& in) {
   const Names names(Asking::never);
   const std::vector<std::string> list = handles(in);
   const LatestMessages latest(texts, ThreadsColumns::list, Conversations::many);
+  const std::int64_t present = storeNow();
 
   Reply threads = Reply::array();
   for (const std::string& handle : list) {
-    const Rows last = latest.fetch(storedIdentifier(texts, handle), 1);
+    const Rows last = latest.fetch(storedIdentifier(texts, handle), 1, present);
     threads.push_back({
         {"handle", handle},
         {"name", textOrNull(names.name(handle))},

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <limits>
-#include <variant>
 
 #include "store/newest_key.h"
+#include "store/schema.h"
+#include "store/store_continuity.h"
 
 namespace msgbridge {
 namespace {
 
-// One more than asked for tells whether the count cut the page short.
-PositionedRows cutTo(PositionedRows rows, std::int64_t count, bool& more) {
-  more = rows.size() > static_cast<std::size_t>(count);
-  if (more) rows.resize(static_cast<std::size_t>(count));
-  return rows;
+constexpr std::int64_t anyKey = std::numeric_limits<std::int64_t>::max();
+
+bool holds(const std::vector<std::int64_t>& keys, std::int64_t key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void append(PositionedRows& rows, PositionedRows more) {
+  rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+              std::make_move_iterator(more.end()));
 }
 
 Rows rowsOf(PositionedRows&& rows) {
@@ -25,47 +30,169 @@ Rows rowsOf(PositionedRows&& rows) {
 
 }  // namespace
 
-ConversationPage pageOf(const Texts& texts, const LatestMessages& latest, const std::string& handle,
-                        const PageCursor& cursor, std::int64_t count) {
-  constexpr std::int64_t anyKey = std::numeric_limits<std::int64_t>::max();
-  // Read before the page: every message recorded after it is left to the
-  // next catch-up, and none listed here comes again there.
-  const std::int64_t newest = newestMessageKey(texts);
-  // From the present on, a message scheduled now is one whose time comes.
-  const NewerPage fromNow{newest, MessagePosition::endOf(latest.present())};
-  ConversationPage page;
-  page.newer = fromNow;
+ConversationPages::ConversationPages(const Texts& texts, std::string_view columns)
+    : texts_(texts),
+      way_(fetchWayOf(texts)),
+      whole_(texts),
+      statements_(columns, schedulingOf(texts), whole_.andWhole()) {}
 
-  if (const auto* since = std::get_if<NewerPage>(&cursor)) {
-    PositionedRows rows = cutTo(
-        latest.recordedSince(handle, since->seen, since->due, newest, count + 1), count, page.more);
-    if (page.more) {
-      // The next catch-up starts after the last one fetched, in the order
-      // recorded: among the scheduled ones by its position, else by its key,
-      // past every scheduled one (all came first).
-      const PositionedRow& last = rows.back();
-      page.newer = last.position.id > since->seen ? NewerPage{last.position.id, fromNow.due}
-                                                  : NewerPage{since->seen, last.position};
-    }
-    std::sort(rows.begin(), rows.end(), [](const PositionedRow& a, const PositionedRow& b) {
-      return a.position < b.position;
-    });
-    page.rows = rowsOf(std::move(rows));
-    return page;
+ConversationPages::Reach ConversationPages::reach(std::int64_t newest, const NewerPage* since,
+                                                  std::int64_t present) const {
+  // What a cursor has passed already stays passed, but for what it held.
+  std::int64_t above = since != nullptr ? since->seen : 0;
+  if (since != nullptr && !since->held.empty()) {
+    above = std::min(above, *std::min_element(since->held.begin(), since->held.end()) - 1);
   }
+  Reach out{newest, {}};
+  for (const std::int64_t key : whole_.notWholeYet(present, above, newest)) {
+    if (since != nullptr && key <= since->seen && !holds(since->held, key)) continue;
+    if (out.held.size() == mostHeld) {
+      // More than a cursor can hold: it stands below the first it cannot.
+      out.bound = key - 1;
+      break;
+    }
+    out.held.push_back(key);
+  }
+  return out;
+}
+
+NewerPage ConversationPages::newerAt(std::int64_t bound, const Reach& reach, std::int64_t present,
+                                     const NewerPage* since) const {
+  NewerPage newer{bound, MessagePosition::endOf(present), {}, std::nullopt};
+  for (const std::int64_t key : reach.held) {
+    if (key <= bound) newer.held.push_back(key);
+  }
+  newer.anchor = since != nullptr && since->seen == bound && since->anchor
+                     ? since->anchor
+                     : anchorOf(texts_, bound);
+  return newer;
+}
+
+ConversationPage ConversationPages::page(const std::string& conversation, const PageCursor& cursor,
+                                         std::int64_t count, std::int64_t present) const {
+  const auto* since = std::get_if<NewerPage>(&cursor);
+  if (since != nullptr) requireSameStore(texts_, *since);
+  // Read before the page: every message recorded after it is left to the
+  // next catch-up, and none listed here comes again there. What is not
+  // whole yet is looked for before the messages are, so that a message
+  // whole by then is whole when they are read.
+  const std::int64_t newest = newestMessageKey(texts_);
+  const Reach reached = reach(newest, since, present);
+  if (since != nullptr) return catchUp(conversation, *since, reached, count, present);
 
   const auto* back = std::get_if<OlderPage>(&cursor);
-  // The latest page holds what was recorded by the key read above, so that
-  // catching up from it neither misses nor repeats a message; a page back
-  // reaches whatever is older than the page before it.
-  PositionedRows rows = cutTo(
-      back != nullptr ? latest.before(handle, back->before, anyKey, count + 1)
-                      : latest.before(handle, MessagePosition::newestEnd(), newest, count + 1),
-      count, page.more);
-  if (page.more) page.older = OlderPage{rows.back().position};
+  // The latest page holds what was recorded by the bound, so that catching
+  // up from it neither misses nor repeats a message; a page back reaches
+  // whatever is older than the page before it.
+  PositionedRows rows =
+      back != nullptr
+          ? before(conversation, back->before, anyKey, count + 1, present)
+          : before(conversation, MessagePosition::newestEnd(), reached.bound, count + 1, present);
+  ConversationPage page;
+  page.newer = newerAt(reached.bound, reached, present, nullptr);
+  page.more = rows.size() > static_cast<std::size_t>(count);
+  if (page.more) {
+    rows.resize(static_cast<std::size_t>(count));
+    page.older = OlderPage{rows.back().position};
+  }
   std::reverse(rows.begin(), rows.end());
   page.rows = rowsOf(std::move(rows));
   return page;
+}
+
+ConversationPage ConversationPages::catchUp(const std::string& conversation, const NewerPage& since,
+                                            const Reach& reached, std::int64_t count,
+                                            std::int64_t present) const {
+  // In the order recorded, one more than asked for: the scheduled messages
+  // come due, by position; the held ones whole now, by key (all below
+  // seen); then what was recorded since, by key.
+  const std::int64_t wanted = count + 1;
+  PositionedRows rows;
+  if (!statements_.dueSince.empty()) {
+    rows = positioned(texts_.must(statements_.dueSince, {conversation, wanted, present, since.seen,
+                                                         since.due.date, since.due.id}));
+  }
+  const std::size_t due = rows.size();
+  if (!since.held.empty() && rows.size() < static_cast<std::size_t>(wanted)) {
+    Args args{conversation, wanted - static_cast<std::int64_t>(rows.size()), present};
+    for (std::size_t k = 0; k < mostHeld; ++k) {
+      args.emplace_back(k < since.held.size() ? since.held[k] : std::int64_t{0});
+    }
+    append(rows, positioned(texts_.must(statements_.heldWhole, args)));
+  }
+  const std::size_t held = rows.size();
+  if (rows.size() < static_cast<std::size_t>(wanted)) {
+    append(rows, joinedSince(conversation, since.seen, reached.bound,
+                             wanted - static_cast<std::int64_t>(rows.size()), present));
+  }
+
+  ConversationPage page;
+  page.more = rows.size() > static_cast<std::size_t>(count);
+  if (!page.more) {
+    page.newer = newerAt(reached.bound, reached, present, &since);
+  } else {
+    rows.resize(static_cast<std::size_t>(count));
+    const PositionedRow& last = rows.back();
+    if (rows.size() <= due) {
+      // Among the scheduled ones: the rest of them, then all else, again.
+      page.newer = since;
+      page.newer.due = last.position;
+    } else if (rows.size() <= held) {
+      // Among the held ones: those above it still held, and those not whole.
+      page.newer = since;
+      page.newer.due = MessagePosition::endOf(present);
+      page.newer.held.clear();
+      for (const std::int64_t key : since.held) {
+        if (key > last.position.id || holds(reached.held, key)) page.newer.held.push_back(key);
+      }
+    } else {
+      page.newer = newerAt(last.position.id, reached, present, &since);
+    }
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const PositionedRow& a, const PositionedRow& b) { return a.position < b.position; });
+  page.rows = rowsOf(std::move(rows));
+  return page;
+}
+
+PositionedRows ConversationPages::before(const std::string& conversation, MessagePosition position,
+                                         std::int64_t newest, std::int64_t count,
+                                         std::int64_t present) const {
+  if (way_ == FetchWay::chatIndex) {
+    if (std::optional<PositionedRows> rows =
+            walkChats(texts_, statements_.chatBefore, conversation, count, present,
+                      {position.date, position.id, newest})) {
+      return std::move(*rows);
+    }
+  }
+  return positioned(
+      texts_.must(statements_.conversationBefore,
+                  {conversation, count, present, position.date, position.id, newest}));
+}
+
+PositionedRows ConversationPages::joinedSince(const std::string& conversation, std::int64_t seen,
+                                              std::int64_t bound, std::int64_t count,
+                                              std::int64_t present) const {
+  PositionedRows rows;
+  if (bound <= seen) return rows;
+  // Each of the person's chats by the join's own key, merged by key: a
+  // message joined to two of them counts once.
+  for (const Row& chat : texts_.must(handleChatsSql, {conversation})) {
+    const auto* id = column<std::int64_t>(chat, 0);
+    if (id == nullptr) continue;
+    append(rows, positioned(texts_.must(statements_.joinedSince,
+                                        {conversation, *id, count, present, seen, bound})));
+  }
+  std::sort(rows.begin(), rows.end(), [](const PositionedRow& a, const PositionedRow& b) {
+    return a.position.id < b.position.id;
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const PositionedRow& a, const PositionedRow& b) {
+                           return a.position.id == b.position.id;
+                         }),
+             rows.end());
+  if (rows.size() > static_cast<std::size_t>(count)) rows.resize(static_cast<std::size_t>(count));
+  return rows;
 }
 
 }  // namespace msgbridge

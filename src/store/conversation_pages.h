@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "store/latest_messages.h"
+#include "store/chat_walk.h"
 #include "store/page_cursor.h"
+#include "store/page_statements.h"
+#include "store/texts.h"
+#include "store/whole_messages.h"
 
 namespace msgbridge {
 
@@ -20,21 +24,63 @@ struct ConversationPage {
   std::optional<OlderPage> older;
   // What the store records from here on: after this run, or, on a page of
   // what was recorded since that the count cut short, after its last
-  // message in the order recorded.
+  // message in the order recorded; holding back the messages not whole yet.
   NewerPage newer;
   // Whether the count cut the page short: older messages remain (the latest
   // page, a page back) or more were recorded since (ask again with newer).
   bool more = false;
 };
 
-// The page the cursor asks for, at most count messages, under every rule of
-// the fetch: ordinary messages, none still to go out, each once. Paging back
-// from the latest page to the oldest visits each message of an integer date
-// once, whatever dates they share; catching up lists every message recorded
-// since the cursor was made, however old its date, and every message
-// scheduled then whose time has come. A failing statement ends the run with
-// unknownFormat.
-ConversationPage pageOf(const Texts& texts, const LatestMessages& latest, const std::string& handle,
-                        const PageCursor& cursor, std::int64_t count);
+// A run's pages of a conversation, in one job's columns. Made over the open
+// store, it settles there what it must know of the schema, once; every
+// question takes the run's present, in store time.
+class ConversationPages {
+ public:
+  ConversationPages(const Texts& texts, std::string_view columns);
+
+  // The page the cursor asks for of the conversation the store keeps under
+  // the identifier, at most count messages, under every rule of the fetch:
+  // ordinary messages, none still to go out, each once. Paging back from
+  // the latest page to the oldest visits each message of an integer date
+  // once, whatever dates they share; catching up lists every message
+  // recorded since the cursor was made, however old its date, every message
+  // scheduled then whose time has come, and the messages the cursor held
+  // back that are whole now. No cursor passes a message dated within
+  // WholeMessages::window of the present that is not whole yet: it holds
+  // its key (at most mostHeld; where more are not whole, it stands below
+  // the first it cannot hold). A catch-up cursor made on another store ends
+  // the run with anotherStore; a failing statement, with unknownFormat.
+  ConversationPage page(const std::string& conversation, const PageCursor& cursor,
+                        std::int64_t count, std::int64_t present) const;
+
+  FetchWay way() const { return way_; }
+  const PageStatements& statements() const { return statements_; }
+
+ private:
+  // What a page may pass: the keys up to bound, but those held.
+  struct Reach {
+    std::int64_t bound;
+    std::vector<std::int64_t> held;
+  };
+  Reach reach(std::int64_t newest, const NewerPage* since, std::int64_t present) const;
+
+  // The count messages just before the position, of a key at most newest,
+  // newest first.
+  PositionedRows before(const std::string& conversation, MessagePosition position,
+                        std::int64_t newest, std::int64_t count, std::int64_t present) const;
+  ConversationPage catchUp(const std::string& conversation, const NewerPage& since,
+                           const Reach& reach, std::int64_t count, std::int64_t present) const;
+  // Of a key above seen and at most bound, the count first recorded, by key.
+  PositionedRows joinedSince(const std::string& conversation, std::int64_t seen, std::int64_t bound,
+                             std::int64_t count, std::int64_t present) const;
+  // The cursor that stands after bound, holding what reach holds up to it.
+  NewerPage newerAt(std::int64_t bound, const Reach& reach, std::int64_t present,
+                    const NewerPage* since) const;
+
+  const Texts& texts_;
+  FetchWay way_;
+  WholeMessages whole_;
+  PageStatements statements_;
+};
 
 }  // namespace msgbridge

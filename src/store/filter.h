@@ -50,11 +50,22 @@ inline std::string andBefore(std::string_view date, std::string_view id, int n) 
 // " AND" first: m has a date the order can place, an integer. The rows of
 // any other date are never listed, and a page must not end on one.
 inline constexpr std::string_view andPlacedDate = " AND typeof(m.date) = 'integer'";
-// " AND" first: m was recorded after the key ?n and by the key ?n+1.
-// Messages never gives a key twice, so a key above the ones seen is a
-// message recorded since, whatever its date.
-inline std::string andRecordedAfter(int n) {
-  return " AND m.ROWID > ?" + std::to_string(n) + " AND m.ROWID <= ?" + std::to_string(n + 1);
+// " AND" first: the join row j was recorded after the key ?n and by the
+// key ?n+1. Messages never gives a key twice, so a key above the ones seen
+// is a message recorded since, whatever its date; read through the join's
+// own key (chat_id, message_id), a chat's new messages cost what they are,
+// whatever was recorded in other chats.
+inline std::string andJoinedAfter(int n) {
+  return " AND j.message_id > ?" + std::to_string(n) + " AND j.message_id <= ?" +
+         std::to_string(n + 1);
+}
+// " AND" first: m is one of count keys, the parameters from ?n on.
+inline std::string andKeyIn(int n, std::size_t count) {
+  std::string sql = " AND m.ROWID IN (";
+  for (std::size_t k = 0; k < count; ++k) {
+    sql += (k == 0 ? "?" : ", ?") + std::to_string(n + static_cast<int>(k));
+  }
+  return sql + ")";
 }
 // " AND" first: m was recorded by the key ?n as a message scheduled to go
 // out and stands after the position (?n+1, ?n+2): its time came after that
@@ -64,6 +75,14 @@ inline std::string andScheduledAfter(int n) {
          " AND m.schedule_type = 2 AND (m.date, m.ROWID) > (?" + std::to_string(n + 1) + ", ?" +
          std::to_string(n + 2) + ")";
 }
+
+// The messages of the handle's one-to-one chats, each once: the front of
+// the statements over the whole conversation, from "FROM" to a first
+// condition that later ones follow with " AND".
+inline const std::string inConversation =
+    "FROM message m\n"
+    "WHERE m.ROWID IN (SELECT j.message_id FROM chat_message_join j\n"
+    "    JOIN chat c ON c.ROWID = j.chat_id WHERE " + chatOfHandle + ")\n";
 }  // namespace filter
 
 // The middle of every conversation statement: the ordinary messages of every

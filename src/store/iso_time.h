@@ -21,6 +21,10 @@ inline std::int64_t storeTime(std::chrono::system_clock::time_point instant) {
       .count();
 }
 
+// Now, as the store dates messages. A job takes it once a run (a watch at
+// every look) and gives it to what it asks of the store.
+inline std::int64_t storeNow() { return storeTime(std::chrono::system_clock::now()); }
+
 // The reply text of a store timestamp: UTC, whole seconds, "Z"
 // ("2023-03-08T20:26:40Z"). Values up to 100000000000 count seconds since
 // 2001-01-01T00:00:00Z, larger ones nanoseconds. Defined for every 64-bit value.

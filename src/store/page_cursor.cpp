@@ -1,50 +1,72 @@
 #include "store/page_cursor.h"
 
-#include <vector>
+#include <algorithm>
+
+#include "store/stored_identifier.h"
 
 namespace msgbridge {
 namespace {
 
-// A cursor's bytes: the version, the kind of page, its numbers (64 bits each,
-// most significant byte first), then a check over all of those and the
-// conversation. Written as lower-case hexadecimal.
-constexpr std::uint8_t version = 1;
+// A cursor's bytes: the version, the kind of page, its fields, then a check
+// over all of those and the conversation's name. Numbers are 64 bits, most
+// significant byte first; the whole is written as lower-case hexadecimal.
+//   version 2, older: the position's date and key.
+//   version 2, newer: seen, due's date and key, the anchor (32 bits, 0 for
+//     none), how many keys are held (one byte), then each held key.
+//   version 1 (the release before), older as version 2; newer: seen, due's
+//     date and key. Its check is over the identifier the store kept.
+enum Version : std::uint8_t { first = 1, current = 2 };
 enum Kind : std::uint8_t { older = 'o', newer = 'n' };
 constexpr std::string_view digits = "0123456789abcdef";
+using Bytes = std::vector<std::uint8_t>;
 
-// FNV-1a, 64 bits: cut, lengthened or edited texts, and cursors of another
-// conversation, fail it. It guards against mistakes, not against a host that
-// means harm, which could ask for any page anyway: a cursor's numbers are
-// only ever bound as statement parameters.
-std::uint64_t check(const std::vector<std::uint8_t>& bytes, std::string_view conversation) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  auto add = [&hash](std::uint8_t byte) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  };
-  for (std::uint8_t byte : bytes) add(byte);
-  add(0);  // so that no conversation's text can continue the numbers
-  for (char c : conversation) add(static_cast<std::uint8_t>(c));
-  return hash;
+// FNV-1a, 64 bits.
+class Fnv {
+ public:
+  void add(std::uint8_t byte) {
+    hash_ ^= byte;
+    hash_ *= 0x100000001b3ULL;
+  }
+  void add(std::string_view text) {
+    for (char c : text) add(static_cast<std::uint8_t>(c));
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+// Cut, lengthened or edited texts, and cursors of another conversation,
+// fail it. It guards against mistakes, not against a host that means harm,
+// which could ask for any page anyway: a cursor's numbers are only ever
+// bound as statement parameters.
+std::uint64_t check(const Bytes& bytes, std::string_view conversation) {
+  Fnv fnv;
+  for (std::uint8_t byte : bytes) fnv.add(byte);
+  fnv.add(0);  // so that no conversation's text can continue the fields
+  fnv.add(conversation);
+  return fnv.value();
 }
 
-void put(std::vector<std::uint8_t>& bytes, std::uint64_t number) {
-  for (int shift = 56; shift >= 0; shift -= 8) {
+// The conversation as the host names it, whatever the store holds: an
+// address as it is; a number as its digits after a "+", so that every way
+// of writing it names one conversation.
+std::string nameOf(std::string_view handle) {
+  if (handle.find('@') != std::string_view::npos) return std::string(handle);
+  std::string name = "+";
+  std::copy_if(handle.begin(), handle.end(), std::back_inserter(name),
+               [](char c) { return std::string_view(" -()+").find(c) == std::string_view::npos; });
+  return name;
+}
+
+void put(Bytes& bytes, std::uint64_t number, int size = 8) {
+  for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) {
     bytes.push_back(static_cast<std::uint8_t>(number >> shift));
   }
 }
 
-std::uint64_t get(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint64_t number = 0;
-  for (std::size_t k = 0; k < 8; ++k) number = number << 8 | bytes[at + k];
-  return number;
-}
-
-std::string text(Kind kind, const std::vector<std::int64_t>& numbers,
-                 std::string_view conversation) {
-  std::vector<std::uint8_t> bytes{version, kind};
-  for (std::int64_t number : numbers) put(bytes, static_cast<std::uint64_t>(number));
-  put(bytes, check(bytes, conversation));
+std::string sealed(Bytes bytes, std::string_view handle) {
+  put(bytes, check(bytes, nameOf(handle)));
   std::string out;
   for (std::uint8_t byte : bytes) {
     out += digits[byte >> 4];
@@ -54,9 +76,9 @@ std::string text(Kind kind, const std::vector<std::int64_t>& numbers,
 }
 
 // The bytes of a hexadecimal text in lower case, or nothing.
-std::optional<std::vector<std::uint8_t>> bytesOf(std::string_view text) {
+std::optional<Bytes> bytesOf(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
+  Bytes bytes;
   for (std::size_t k = 0; k < text.size(); k += 2) {
     const std::size_t high = digits.find(text[k]), low = digits.find(text[k + 1]);
     if (high == std::string_view::npos || low == std::string_view::npos) return std::nullopt;
@@ -65,35 +87,106 @@ std::optional<std::vector<std::uint8_t>> bytesOf(std::string_view text) {
   return bytes;
 }
 
-// How many numbers each kind holds.
-constexpr std::size_t numbersOf(Kind kind) { return kind == older ? 2 : 3; }
+// Reads a cursor's fields in order, each only while bytes remain.
+class Reader {
+ public:
+  explicit Reader(const Bytes& bytes) : bytes_(bytes) {}
+  std::optional<std::uint64_t> next(std::size_t size = 8) {
+    if (bytes_.size() - at_ < size) return std::nullopt;
+    std::uint64_t number = 0;
+    for (std::size_t k = 0; k < size; ++k) number = number << 8 | bytes_[at_++];
+    return number;
+  }
+  std::optional<std::int64_t> key() {
+    const std::optional<std::uint64_t> number = next();
+    if (!number) return std::nullopt;
+    return static_cast<std::int64_t>(*number);
+  }
+  std::size_t at() const { return at_; }
+
+ private:
+  const Bytes& bytes_;
+  std::size_t at_ = 0;
+};
+
+// The fields of a version's page, without the version, kind and check.
+std::optional<PageCursor> fieldsOf(Version version, Kind kind, Reader& in) {
+  const std::optional<std::int64_t> a = in.key(), b = in.key();
+  if (!a || !b) return std::nullopt;
+  if (kind == older) return OlderPage{{*a, *b}};
+  const std::optional<std::int64_t> c = in.key();
+  if (!c) return std::nullopt;
+  NewerPage page{*a, {*b, *c}, {}, std::nullopt};
+  if (version == first) return page;
+  const std::optional<std::uint64_t> anchor = in.next(4), count = in.next(1);
+  if (!anchor || !count || *count > mostHeld) return std::nullopt;
+  if (*anchor != 0) page.anchor = static_cast<std::uint32_t>(*anchor);
+  for (std::uint64_t k = 0; k < *count; ++k) {
+    const std::optional<std::int64_t> key = in.key();
+    if (!key) return std::nullopt;
+    page.held.push_back(*key);
+  }
+  return page;
+}
 
 }  // namespace
 
-std::string cursorText(const OlderPage& page, std::string_view conversation) {
-  return text(older, {page.before.date, page.before.id}, conversation);
+std::uint32_t guidHash(std::string_view guid) {
+  Fnv fnv;
+  fnv.add(guid);
+  const auto hash = static_cast<std::uint32_t>(fnv.value() ^ fnv.value() >> 32);
+  return hash != 0 ? hash : 1;
 }
 
-std::string cursorText(const NewerPage& page, std::string_view conversation) {
-  return text(newer, {page.seen, page.due.date, page.due.id}, conversation);
+std::string cursorText(const OlderPage& page, std::string_view handle) {
+  Bytes bytes{current, older};
+  put(bytes, static_cast<std::uint64_t>(page.before.date));
+  put(bytes, static_cast<std::uint64_t>(page.before.id));
+  return sealed(std::move(bytes), handle);
 }
 
-std::optional<PageCursor> readCursor(std::string_view text, std::string_view conversation) {
+std::string cursorText(const NewerPage& page, std::string_view handle) {
+  Bytes bytes{current, newer};
+  for (std::int64_t number : {page.seen, page.due.date, page.due.id}) {
+    put(bytes, static_cast<std::uint64_t>(number));
+  }
+  put(bytes, page.anchor.value_or(0), 4);
+  const std::size_t held = std::min(page.held.size(), mostHeld);
+  put(bytes, held, 1);
+  for (std::size_t k = 0; k < held; ++k) put(bytes, static_cast<std::uint64_t>(page.held[k]));
+  return sealed(std::move(bytes), handle);
+}
+
+std::optional<PageCursor> readCursor(std::string_view text, std::string_view handle) {
   if (text.empty()) return LatestPage{};
-  std::optional<std::vector<std::uint8_t>> bytes = bytesOf(text);
-  if (!bytes || bytes->size() < 2 || (*bytes)[0] != version) return std::nullopt;
+  std::optional<Bytes> bytes = bytesOf(text);
+  if (!bytes || bytes->size() < 2) return std::nullopt;
+  const auto version = static_cast<Version>((*bytes)[0]);
   const auto kind = static_cast<Kind>((*bytes)[1]);
-  if (kind != older && kind != newer) return std::nullopt;
-  const std::size_t end = 2 + 8 * numbersOf(kind);
-  if (bytes->size() != end + 8) return std::nullopt;
-  const std::uint64_t written = get(*bytes, end);
+  if ((version != first && version != current) || (kind != older && kind != newer)) {
+    return std::nullopt;
+  }
+  Reader in(*bytes);
+  in.next(2);
+  std::optional<PageCursor> cursor = fieldsOf(version, kind, in);
+  const std::size_t end = in.at();
+  const std::optional<std::uint64_t> written = in.next();
+  if (!cursor || !written || in.at() != bytes->size()) return std::nullopt;
   bytes->resize(end);
-  if (check(*bytes, conversation) != written) return std::nullopt;
-  auto number = [&bytes](std::size_t k) {
-    return static_cast<std::int64_t>(get(*bytes, 2 + 8 * k));
-  };
-  if (kind == older) return OlderPage{{number(0), number(1)}};
-  return NewerPage{number(0), {number(1), number(2)}};
+  // The release before bound its cursors to the identifier the store kept
+  // the conversation under, which was the handle or its number without
+  // punctuation.
+  std::vector<std::string> names;
+  if (version == current) {
+    names.push_back(nameOf(handle));
+  } else {
+    names.emplace_back(handle);
+    if (std::optional<std::string> number = withoutPunctuation(handle)) names.push_back(*number);
+  }
+  for (const std::string& name : names) {
+    if (check(*bytes, name) == *written) return cursor;
+  }
+  return std::nullopt;
 }
 
 }  // namespace msgbridge

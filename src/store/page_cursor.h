@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "store/message_position.h"
 
@@ -13,31 +14,54 @@ namespace msgbridge {
 // Which page of a conversation a host asks for.
 
 // The newest messages.
-struct LatestPage {};
+struct LatestPage {
+  friend bool operator==(const LatestPage&, const LatestPage&) = default;
+};
 // The messages just before a position: the page before one already shown.
 struct OlderPage {
   MessagePosition before;
+
+  friend bool operator==(const OlderPage&, const OlderPage&) = default;
 };
 // What the store recorded since a page was made: messages of a key above
-// seen, and messages of a key at most seen, scheduled to go out, that stand
-// after due (whose time came since).
+// seen; messages of a key at most seen, scheduled to go out, that stand
+// after due (whose time came since); and the held messages, keys at most
+// seen that were not whole yet when the page was made (see
+// whole_messages.h), lowest first.
 struct NewerPage {
   std::int64_t seen = 0;
   MessagePosition due;
+  std::vector<std::int64_t> held;
+  // A short hash of the guid of the message that had the key seen when the
+  // page was made (guidHash), or nothing: none had it, or the cursor comes
+  // from a release that kept none.
+  std::optional<std::uint32_t> anchor;
+
+  friend bool operator==(const NewerPage&, const NewerPage&) = default;
 };
 using PageCursor = std::variant<LatestPage, OlderPage, NewerPage>;
 
+// The most keys a cursor holds back: a few messages at most are written in
+// pieces at once.
+inline constexpr std::size_t mostHeld = 8;
+
+// The hash a cursor keeps of a message's guid; never 0.
+std::uint32_t guidHash(std::string_view guid);
+
 // A cursor as the text a reply gives a host: opaque, valid in any later run
-// for the same conversation (the identifier the store keeps it under), and
-// holding all it needs, so that nothing is kept anywhere between runs.
-std::string cursorText(const OlderPage& page, std::string_view conversation);
-std::string cursorText(const NewerPage& page, std::string_view conversation);
+// for the same conversation as the host names it (its handle, however
+// written: a number is taken by its digits), whether or not the store has
+// the conversation then or now, and holding all it needs, so that nothing
+// is kept anywhere between runs. At most mostHeld keys of held are written.
+std::string cursorText(const OlderPage& page, std::string_view handle);
+std::string cursorText(const NewerPage& page, std::string_view handle);
 
 // The page a request's text asks for: the empty text is the latest page, any
-// other must be a cursor this tool made for the conversation. Nothing for
+// other must be a cursor this tool made for the handle's conversation, of
+// this release or the one before (whose cursors were bound to the identifier
+// the store kept: the handle or its number without punctuation). Nothing for
 // any other text: one of another version or conversation, cut short,
 // lengthened or edited.
-[[nodiscard]] std::optional<PageCursor> readCursor(std::string_view text,
-                                                   std::string_view conversation);
+[[nodiscard]] std::optional<PageCursor> readCursor(std::string_view text, std::string_view handle);
 
 }  // namespace msgbridge

@@ -121,25 +121,26 @@ RecentStatements::RecentStatements(Scheduling scheduling)
 RecentChats::RecentChats(Texts& texts)
     : texts_(texts),
       statements_(schedulingOf(texts)),
-      way_(wayFor(texts)),
-      present_(storeTime(std::chrono::system_clock::now())) {
+      way_(wayFor(texts)) {
   // The window's statement visits the same pages again and again, which a
   // memory map spares most of their time; the chat index's way visits each
   // page about once, and a map would cost more than it saves.
   if (way_ == Way::window) texts.mapPages();
 }
 
-std::optional<Rows> RecentChats::throughChats(std::int64_t cutoff) const {
-  return texts_.rows(statements_.chats, {cutoff, present_});
+std::optional<Rows> RecentChats::throughChats(std::int64_t cutoff, std::int64_t present) const {
+  return texts_.rows(statements_.chats, {cutoff, present});
 }
 
-Rows RecentChats::fetch(std::int64_t cutoff) const { return fetch(way_, cutoff); }
+Rows RecentChats::fetch(std::int64_t cutoff, std::int64_t present) const {
+  return fetch(way_, cutoff, present);
+}
 
-Rows RecentChats::fetch(Way way, std::int64_t cutoff) const {
+Rows RecentChats::fetch(Way way, std::int64_t cutoff, std::int64_t present) const {
   if (way == Way::chatIndex) {
-    if (std::optional<Rows> rows = throughChats(cutoff)) return std::move(*rows);
+    if (std::optional<Rows> rows = throughChats(cutoff, present)) return std::move(*rows);
   }
-  return texts_.must(statements_.window, {cutoff, present_});
+  return texts_.must(statements_.window, {cutoff, present});
 }
 
 }  // namespace msgbridge

@@ -72,9 +72,7 @@ class RecentChats {
   // compares as stored (no text affinity), and the store-wide search finds
   // no is_from_me above 1; window otherwise, or when a lookup fails (a few
   // schema reads and index searches). The window's way reads the same
-  // pages again and again, so there the store's pages are mapped. The run's
-  // present, which tells a scheduled message still to go out from one gone
-  // out, is taken here.
+  // pages again and again, so there the store's pages are mapped.
   explicit RecentChats(Texts& texts);
 
   Way way() const { return way_; }
@@ -84,18 +82,19 @@ class RecentChats {
   // newest mostChats, newest first: the chosen way, else the window's,
   // whose failure ends the run with unknownFormat. Groups with equal dates
   // may come in either order, and either may be the one kept at the cut.
-  Rows fetch(std::int64_t cutoff) const;
+  // The present, in store time, tells a scheduled message still to go out
+  // (after it) from one gone out.
+  Rows fetch(std::int64_t cutoff, std::int64_t present) const;
   // The same the way given, whatever the store allows (tests compare them).
-  Rows fetch(Way way, std::int64_t cutoff) const;
+  Rows fetch(Way way, std::int64_t cutoff, std::int64_t present) const;
 
   // The same through the chat index alone; nothing when its statement fails.
-  [[nodiscard]] std::optional<Rows> throughChats(std::int64_t cutoff) const;
+  [[nodiscard]] std::optional<Rows> throughChats(std::int64_t cutoff, std::int64_t present) const;
 
  private:
   const Texts& texts_;
   RecentStatements statements_;
   Way way_;
-  std::int64_t present_;
 };
 
 }  // namespace msgbridge

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "jobs/select_lists.h"
+#include "store/iso_time.h"
 #include "support/generated_store.h"
 #include "support/store_fixture.h"
+#include "support/temp_dir.h"
 
 namespace msgbridge {
 namespace {
@@ -16,7 +19,8 @@ namespace {
 using testing::GeneratedStore;
 using testing::JoinDates;
 using testing::openedAt;
-using testing::storeTimeNow;
+using testing::StoreFixture;
+using testing::TempDir;
 
 constexpr std::int64_t second = 1000000000;
 
@@ -31,7 +35,7 @@ std::vector<std::int64_t> wholeConversation(const Texts& texts, const std::strin
       "  AND m.associated_message_type = 0 AND typeof(m.date) = 'integer'\n"
       "  AND NOT (m.schedule_type = 2 AND m.date > ?2)\n"
       "ORDER BY m.date, m.ROWID",
-      {handle, storeTimeNow()});
+      {handle, storeNow()});
   std::vector<std::int64_t> ids;
   for (const Row& row : rows) ids.push_back(*column<std::int64_t>(row, 0));
   return ids;
@@ -52,7 +56,7 @@ TEST(ConversationPagesTest, PagingBackVisitsEveryMessageOnceInOrder) {
     for (const JoinDates joinDates : {JoinDates::followed, JoinDates::unfollowed}) {
       GeneratedStore generated(seed, seed % 2 == 0, joinDates);
       Texts texts = openedAt(generated.file());
-      const LatestMessages latest(texts, ReadColumns::list, Conversations::one);
+      const ConversationPages pages(texts, ReadColumns::list);
       for (int i = 0; i <= GeneratedStore::people; ++i) {
         const std::string handle = GeneratedStore::person(i);
         const std::vector<std::int64_t> whole = wholeConversation(texts, handle);
@@ -62,9 +66,9 @@ TEST(ConversationPagesTest, PagingBackVisitsEveryMessageOnceInOrder) {
                        (joinDates == JoinDates::followed ? " walked" : " sorted"));
           std::vector<std::int64_t> visited;
           PageCursor cursor = LatestPage{};
-          for (int pages = 0;; ++pages) {
-            ASSERT_LE(pages, 1000);
-            const ConversationPage page = pageOf(texts, latest, handle, cursor, count);
+          for (int asked = 0;; ++asked) {
+            ASSERT_LE(asked, 1000);
+            const ConversationPage page = pages.page(handle, cursor, count, storeNow());
             std::vector<std::int64_t> ids = idsOf(page.rows);
             EXPECT_EQ(page.more, page.older.has_value());
             if (page.more) {
@@ -93,7 +97,7 @@ TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
     testing::StoreFixture& store = generated.fixture();
     const std::string handle = GeneratedStore::person(0);
     const std::vector<std::int64_t> chats = generated.chatsOf(0);
-    const std::int64_t now = storeTimeNow();
+    const std::int64_t now = storeNow();
     const std::int64_t hourAgo = now - 3600 * second;
 
     // Scheduled before the cursor, for a time that came after it was made.
@@ -101,9 +105,8 @@ TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
         chats.front(),
         {.text = "sent later", .date = now - 60 * second, .fromMe = 1, .scheduleType = 2});
     Texts texts = openedAt(generated.file());
-    NewerPage since = pageOf(texts, LatestMessages(texts, ReadColumns::list, Conversations::one),
-                             handle, LatestPage{}, 5)
-                          .newer;
+    NewerPage since =
+        ConversationPages(texts, ReadColumns::list).page(handle, LatestPage{}, 5, now).newer;
     // As if made an hour ago, before that message's time had come.
     since.due = MessagePosition::endOf(hourAgo);
 
@@ -127,12 +130,12 @@ TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
 
     for (const std::int64_t count : {1, 4, 40}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " count " + std::to_string(count));
-      const LatestMessages latest(texts, ReadColumns::list, Conversations::one);
+      const ConversationPages pages(texts, ReadColumns::list);
       std::multiset<std::int64_t> listed;
       NewerPage cursor = since;
-      for (int pages = 0;; ++pages) {
-        ASSERT_LE(pages, 100);
-        const ConversationPage page = pageOf(texts, latest, handle, cursor, count);
+      for (int asked = 0;; ++asked) {
+        ASSERT_LE(asked, 100);
+        const ConversationPage page = pages.page(handle, cursor, count, storeNow());
         EXPECT_FALSE(page.older);
         const std::vector<std::int64_t> ids = idsOf(page.rows);
         if (page.more) {
@@ -150,9 +153,119 @@ TEST(ConversationPagesTest, CatchingUpListsWhatWasRecordedSinceOnce) {
         if (!page.more) break;
       }
       EXPECT_EQ(listed, std::multiset<std::int64_t>(expected.begin(), expected.end()));
-      EXPECT_TRUE(pageOf(texts, latest, handle, cursor, count).rows.empty());
+      EXPECT_TRUE(pages.page(handle, cursor, count, storeNow()).rows.empty());
     }
   }
+}
+
+// A store a live writer fills as Messages does, a piece at a time, and a
+// host catching up after every piece.
+class PiecesTest : public ::testing::Test {
+ protected:
+  static constexpr const char* ada = "+15551234567";
+  PiecesTest() : store(dir / "chat.db"), chat(store.addChat(ada)) {
+    store.addMessage(chat, {.text = "before", .date = now - 3600 * second});
+  }
+
+  // The ids each catch-up lists from the cursor on, until none is cut
+  // short; the cursor moves on.
+  std::vector<std::int64_t> catchUp(std::int64_t count = 40, std::int64_t at = 0) {
+    Texts texts = openedAt(store.file());
+    const ConversationPages pages(texts, ReadColumns::list);
+    std::vector<std::int64_t> ids;
+    for (int k = 0; k < 100; ++k) {
+      const ConversationPage page = pages.page(ada, cursor, count, at != 0 ? at : now);
+      const std::vector<std::int64_t> listed = idsOf(page.rows);
+      ids.insert(ids.end(), listed.begin(), listed.end());
+      cursor = page.newer;
+      if (!page.more) break;
+    }
+    return ids;
+  }
+  std::vector<std::int64_t> held() const { return std::get<NewerPage>(cursor).held; }
+
+  TempDir dir;
+  StoreFixture store;
+  std::int64_t chat;
+  const std::int64_t now = storeNow();
+  PageCursor cursor = LatestPage{};
+};
+
+TEST_F(PiecesTest, AMessageWhoseChatJoinLandsLaterIsListedOnceJoined) {
+  catchUp();
+  const std::int64_t id = store.addUnjoined({.text = "in pieces", .date = now});
+  EXPECT_TRUE(catchUp().empty());
+  EXPECT_EQ(held(), std::vector<std::int64_t>{id});
+  store.link(chat, id, now);
+  EXPECT_EQ(catchUp(), std::vector<std::int64_t>{id});
+  EXPECT_TRUE(held().empty());
+  EXPECT_TRUE(catchUp().empty());
+}
+
+// A photo's body is one U+FFFC until its attachment is joined: listed as
+// the store holds it, and again once whole; its caption the same way.
+TEST_F(PiecesTest, AMessageWhoseFileLandsLaterComesAgainWhole) {
+  catchUp();
+  const std::int64_t photo = store.addMessage(chat, {.text = "\uFFFC", .date = now});
+  const std::int64_t caption = store.addMessage(chat, {.text = "\uFFFCLook", .date = now + 1});
+  const std::int64_t plain = store.addMessage(chat, {.text = "no file", .date = now + 2});
+  EXPECT_EQ(catchUp(), (std::vector<std::int64_t>{photo, caption, plain}));
+  EXPECT_EQ(held(), (std::vector<std::int64_t>{photo, caption}));
+  store.addAttachment(photo);
+  EXPECT_EQ(catchUp(), std::vector<std::int64_t>{photo});
+  EXPECT_EQ(held(), std::vector<std::int64_t>{caption});
+  store.addAttachment(caption);
+  EXPECT_EQ(catchUp(), std::vector<std::int64_t>{caption});
+  EXPECT_TRUE(catchUp().empty());
+}
+
+// Real stores hold old rows that never join a chat: those hold nothing, and
+// a recent one holds a cursor only for the window after its date.
+TEST_F(PiecesTest, WhatNeverBecomesWholeHoldsNothingPastItsWindow) {
+  for (int k = 0; k < 50; ++k) store.addUnjoined({.text = "orphan", .date = now - 86400 * second});
+  const std::int64_t recent = store.addUnjoined({.text = "orphan", .date = now - 60 * second});
+  catchUp();
+  EXPECT_EQ(held(), std::vector<std::int64_t>{recent});
+  catchUp(40, now + WholeMessages::window);
+  EXPECT_TRUE(held().empty());
+  store.link(chat, recent, now);
+  EXPECT_TRUE(catchUp().empty()) << "once passed, not listed";
+}
+
+// Cut by the count above a held message, catching up still moves on, and
+// lists the held one once it is whole.
+TEST_F(PiecesTest, ACatchUpCutAboveAHeldMessageMovesOn) {
+  catchUp();
+  const std::int64_t first = store.addUnjoined({.text = "held", .date = now});
+  std::vector<std::int64_t> whole;
+  for (int k = 0; k < 5; ++k) {
+    whole.push_back(store.addMessage(chat, {.text = "m" + std::to_string(k), .date = now + k}));
+  }
+  EXPECT_EQ(catchUp(2), whole);
+  EXPECT_EQ(held(), std::vector<std::int64_t>{first});
+  store.link(chat, first, now);
+  EXPECT_EQ(catchUp(2), std::vector<std::int64_t>{first});
+}
+
+// More messages in pieces than a cursor holds: it stands below the first
+// it cannot hold, and once all are whole each is listed once.
+TEST_F(PiecesTest, MoreThanACursorHoldsAreListedOnceEach) {
+  catchUp();
+  std::vector<std::int64_t> pieces, expected;
+  for (std::size_t k = 0; k < mostHeld + 3; ++k) {
+    pieces.push_back(store.addUnjoined({.text = "p", .date = now}));
+    expected.push_back(store.addMessage(chat, {.text = "w", .date = now}));
+  }
+  std::vector<std::int64_t> listed = catchUp(3);
+  EXPECT_EQ(held().size(), mostHeld);
+  for (const std::int64_t id : pieces) store.link(chat, id, now);
+  const std::vector<std::int64_t> rest = catchUp(3);
+  listed.insert(listed.end(), rest.begin(), rest.end());
+  expected.insert(expected.end(), pieces.begin(), pieces.end());
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(held().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/select_lists.h"
+#include "store/iso_time.h"
 #include "support/generated_store.h"
 #include "support/same_up_to_ties.h"
 #include "support/schema_edit.h"
@@ -73,8 +74,8 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
         for (std::int64_t count = 1; count <= fetch.most; ++count) {
           const std::string what = std::string(fetch.job) + " seed " + std::to_string(seed) + " " +
                                    handle + " count " + std::to_string(count);
-          const Rows sorted = latest.fetch(Way::conversation, handle, count);
-          const std::optional<Rows> through = latest.throughChats(handle, count);
+          const Rows sorted = latest.fetch(Way::conversation, handle, count, storeNow());
+          const std::optional<Rows> through = latest.throughChats(handle, count, storeNow());
           ++asked;
           // Where every date is an integer the trigger keeps, the walk answers.
           if (!odd) {
@@ -86,7 +87,8 @@ TEST(LatestTest, TheChatWalkGivesTheConversationStatementsMessages) {
             expectSameLatest(*through, sorted, fetch.dateColumn, count, what);
             expectEachMessageOnceAndSent(*through, fetch.idColumn, later, what);
           }
-          expectSameLatest(latest.fetch(handle, count), sorted, fetch.dateColumn, count, what);
+          expectSameLatest(latest.fetch(handle, count, storeNow()), sorted, fetch.dateColumn, count,
+                           what);
         }
       }
     }
@@ -103,14 +105,15 @@ TEST(LatestTest, AStoreThatRecordsNoSchedulingIsReadAsBefore) {
                      testing::schemaWith(",\n  schedule_type INTEGER DEFAULT 0", "") +
                          std::string(testing::joinDateTrigger));
   const std::int64_t chat = store.addChat("+15550000001");
-  store.exec("INSERT INTO message (guid, date) VALUES ('later', 3124137600000000000);"
-             "INSERT INTO chat_message_join VALUES (" + std::to_string(chat) +
-             ", last_insert_rowid(), 3124137600000000000)");
+  store.exec(
+      "INSERT INTO message (guid, date) VALUES ('later', 3124137600000000000);"
+      "INSERT INTO chat_message_join VALUES (" +
+      std::to_string(chat) + ", last_insert_rowid(), 3124137600000000000)");
   Texts texts = openedAt(store.file());
   const LatestMessages latest(texts, ThreadsColumns::list, Conversations::one);
   ASSERT_EQ(latest.way(), Way::chatIndex);
   for (const Way way : {Way::conversation, Way::chatIndex}) {
-    const Rows rows = latest.fetch(way, "+15550000001", 1);
+    const Rows rows = latest.fetch(way, "+15550000001", 1, storeNow());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][ThreadsColumns::date], Value(std::int64_t{3124137600000000000}));
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/request_checks.h"
+#include "store/iso_time.h"
 #include "support/same_up_to_ties.h"
 #include "support/schema_edit.h"
 #include "support/seeded_store.h"
@@ -70,7 +71,8 @@ class GeneratedStore : public testing::SeededStore {
       // Now and then a message the person scheduled, half of them still to
       // go out, in 2100.
       const bool scheduled = below(15) == 0;
-      const std::int64_t dated = scheduled && below(2) == 0 ? at(2400000000 + k) : at(k / 10 + below(3));
+      const std::int64_t dated =
+          scheduled && below(2) == 0 ? at(2400000000 + k) : at(k / 10 + below(3));
       const std::int64_t id =
           store_.addMessage(chat, {.text = "m" + std::to_string(k),
                                    .date = dated,
@@ -173,13 +175,13 @@ TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
     for (const int step : {-1, 20, 45, 70, 1000}) {
       const std::int64_t cutoff = at(step);
       const std::string what = store + ", cut-off step " + std::to_string(step);
-      Rows window = recent.fetch(Way::window, cutoff);
+      Rows window = recent.fetch(Way::window, cutoff, storeNow());
       // Its third column, MAX(m.is_from_me), is the window's test alone.
       for (Row& row : window) row.resize(2);
-      const std::optional<Rows> chats = recent.throughChats(cutoff);
+      const std::optional<Rows> chats = recent.throughChats(cutoff, storeNow());
       ASSERT_TRUE(chats) << what;
       if (values == Values::odd) continue;  // the window's answer is another
-      const Rows fetched = recent.fetch(cutoff);
+      const Rows fetched = recent.fetch(cutoff, storeNow());
       // Nothing still to go out counts: no group is dated after now.
       for (const Rows& rows : {std::cref(window), std::cref(fetched)}) {
         for (const Row& row : rows) {
@@ -277,9 +279,10 @@ TEST(RecentChatsTest, AMessageStillToGoOutCountsNowhere) {
   Texts texts = openedAt(store.file());
   const RecentChats recent(texts);
   ASSERT_EQ(recent.way(), Way::chatIndex);
-  const Rows expected = {{std::string("+15550001003"), at(3)}, {std::string("+15550001002"), at(2)}};
+  const Rows expected = {{std::string("+15550001003"), at(3)},
+                         {std::string("+15550001002"), at(2)}};
   for (const Way way : {Way::window, Way::chatIndex}) {
-    Rows rows = recent.fetch(way, at(0));
+    Rows rows = recent.fetch(way, at(0), storeNow());
     for (Row& row : rows) row.resize(2);
     EXPECT_EQ(rows, expected) << (way == Way::window ? "window" : "chat index");
   }

@@ -52,6 +52,12 @@ std::int64_t StoreFixture::addChat(const std::string& identifier, std::int64_t s
 }
 
 std::int64_t StoreFixture::addMessage(std::int64_t chat, const MessageSpec& message) {
+  const std::int64_t id = addUnjoined(message);
+  link(chat, id, message.date);
+  return id;
+}
+
+std::int64_t StoreFixture::addUnjoined(const MessageSpec& message) {
   static int made = 0;
   db_.prepare(
          "INSERT INTO message (guid, text, attributedBody, date, is_from_me, item_type,"
@@ -67,9 +73,7 @@ std::int64_t StoreFixture::addMessage(std::int64_t chat, const MessageSpec& mess
       .bind(":attachment", message.attachment)
       .bind(":scheduleType", message.scheduleType)
       .run();
-  const std::int64_t id = db_.lastRowid();
-  link(chat, id, message.date);
-  return id;
+  return db_.lastRowid();
 }
 
 void StoreFixture::link(std::int64_t chat, std::int64_t message, std::int64_t date) {

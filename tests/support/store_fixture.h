@@ -67,6 +67,9 @@ class StoreFixture {
                        std::optional<std::string> guid = std::nullopt);
   // Adds a message linked to the chat (message_date equal to date) and gives its ROWID.
   std::int64_t addMessage(std::int64_t chat, const MessageSpec& message);
+  // Adds a message joined to no chat yet, as Messages commits a message's
+  // row before its chat's join row; gives its ROWID.
+  std::int64_t addUnjoined(const MessageSpec& message);
   // Links an existing message to one more chat.
   void link(std::int64_t chat, std::int64_t message, std::int64_t date);
   // Adds a file to an existing message, joined after its others, and marks
