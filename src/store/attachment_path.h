@@ -14,28 +14,49 @@ namespace msgbridge {
 // name any file at all. Two parts, as with the stored identifier: a rule on
 // the text alone, and a look at the file system that follows links.
 
+// The home's Messages folder by both names a stored path may give it: the
+// home as given (what "~" stands for), and the folder with every symbolic
+// link on the way to it followed (macOS keeps some homes and temporary
+// folders behind links such as /var -> /private/var, and Messages stores
+// whichever path it was handed).
+struct MessagesFolder {
+  std::filesystem::path home;                 // as given
+  std::optional<std::filesystem::path> real;  // nothing: the links could not be followed
+};
+
+// The folder of that home, its links followed now as lookAt follows a
+// file's (lstat and readlink on each component; nothing is opened). real is
+// nothing for a home that is not absolute, or where following cannot
+// finish: more than 40 links (a loop among them), or a failed look-up other
+// than a missing component.
+[[nodiscard]] MessagesFolder messagesFolderOf(const std::filesystem::path& home);
+
 // The file's absolute, lexically normal path: the stored filename with a
 // leading "~" or "~/" taken as the home (no other "~" form is expanded), "."
 // and ".." resolved by the text alone. Nothing when the home is not
-// absolute, the path is not absolute, or it does not lie strictly inside
-// the Messages folder, component by component (that folder itself, and a
-// neighbour such as Library/MessagesX, are outside). The file system is not
-// asked.
-[[nodiscard]] std::optional<std::filesystem::path> attachmentPath(
-    std::string_view filename, const std::filesystem::path& home);
+// absolute, the path is not absolute, or it lies strictly inside neither
+// <home>/Library/Messages (lexically normal) nor the folder's real path,
+// component by component (the folder itself, and a neighbour such as
+// Library/MessagesX, are outside). The file system is not asked.
+[[nodiscard]] std::optional<std::filesystem::path> attachmentPath(std::string_view filename,
+                                                                  const MessagesFolder& folder);
 
 // What is at such a path.
 enum class AtPath {
-  leadsOut,  // a symbolic link on the way (in the file or any parent folder)
-             // leads outside the Messages folder, or the look-up failed
+  leadsOut,  // once links are followed the path is not strictly inside the
+             // folder's real path, or the look could not finish: more than
+             // 40 links (a loop among them), a failed look-up other than a
+             // missing component, or a folder without a real path
   noFile,    // inside, but no regular file there (nothing, a folder, a FIFO)
   file,      // inside, a regular file
 };
 
-// Looks at a path attachmentPath gave: both it and the Messages folder
-// with every symbolic link of the parts that exist followed (so that a home
-// that is itself reached through a link still holds its files), then stat
-// on the path. Never opens or reads the file.
-[[nodiscard]] AtPath lookAt(const std::filesystem::path& path, const std::filesystem::path& home);
+// Looks at a path attachmentPath gave: every symbolic link on the way is
+// followed, in the file and in any parent folder, whether or not its target
+// exists, a relative target read from the link's own folder; once a
+// component is missing the rest is taken by the text. Then stat on where
+// that leads. Never opens or reads the file. What is looked at can change
+// before a host opens it: this tells where the path leads now.
+[[nodiscard]] AtPath lookAt(const std::filesystem::path& path, const MessagesFolder& folder);
 
 }  // namespace msgbridge

@@ -1,36 +1,18 @@
 #include "store/message_attachments.h"
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <unordered_map>
 #include <utility>
 
 #include "store/attachment_path.h"
 #include "store/attachment_types.h"
-#include "store/schema.h"
 
 namespace msgbridge {
 namespace {
 
 // The statement's columns, by position.
 enum : std::size_t { messageId, transferName, filename, mimeType, uti, totalBytes, transferState };
-
-// Every column the statement names, by table. ROWIDs are not listed: every
-// table Messages makes has one.
-struct NamedColumn {
-  std::string_view table, column;
-};
-constexpr std::array<NamedColumn, 9> namedColumns{{
-    {"message_attachment_join", "message_id"},
-    {"message_attachment_join", "attachment_id"},
-    {"attachment", "transfer_name"},
-    {"attachment", "filename"},
-    {"attachment", "mime_type"},
-    {"attachment", "uti"},
-    {"attachment", "total_bytes"},
-    {"attachment", "transfer_state"},
-    {"attachment", "hide_attachment"},
-}};
 
 // Far below the fewest parameters a statement may have in any SQLite build
 // (999): a page holds a few dozen messages.
@@ -77,15 +59,27 @@ std::optional<std::string> nameOf(const Row& row) {
   return last.empty() ? std::nullopt : std::optional<std::string>(last);
 }
 
+// A stored application/octet-stream, bytes of no kind told, says no more
+// than no type at all, where the type identifier may still name the kind.
+// MIME types ignore letter case.
+bool unknownKind(std::string_view mime) {
+  constexpr std::string_view octetStream = "application/octet-stream";
+  return std::equal(
+      mime.begin(), mime.end(), octetStream.begin(), octetStream.end(),
+      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 std::optional<std::string> typeOf(const Row& row) {
-  if (const std::string* mime = textAt(row, mimeType)) return *mime;
+  const std::string* stored = textAt(row, mimeType);
+  if (stored != nullptr && !unknownKind(*stored)) return *stored;
   const std::string* identifier = textAt(row, uti);
   const std::optional<std::string_view> mime =
       identifier != nullptr ? mimeOfUti(*identifier) : std::nullopt;
-  return mime ? std::optional<std::string>(*mime) : std::nullopt;
+  if (mime) return std::string(*mime);
+  return stored != nullptr ? std::optional<std::string>(*stored) : std::nullopt;
 }
 
-Attachment attachmentOf(const Row& row, const std::filesystem::path& home) {
+Attachment attachmentOf(const Row& row, const MessagesFolder& folder) {
   Attachment attachment;
   attachment.name = nameOf(row);
   attachment.type = typeOf(row);
@@ -94,19 +88,13 @@ Attachment attachmentOf(const Row& row, const std::filesystem::path& home) {
   if (bytes != nullptr && *bytes >= 0) attachment.bytes = *bytes;
   const std::string* stored = textAt(row, filename);
   const std::optional<std::filesystem::path> path =
-      stored != nullptr ? attachmentPath(*stored, home) : std::nullopt;
-  const AtPath at = path ? lookAt(*path, home) : AtPath::leadsOut;
+      stored != nullptr ? attachmentPath(*stored, folder) : std::nullopt;
+  const AtPath at = path ? lookAt(*path, folder) : AtPath::leadsOut;
   if (at != AtPath::leadsOut) {
     attachment.path = path->string();
     attachment.onDisk = at == AtPath::file;
   }
   return attachment;
-}
-
-bool recordsAttachments(const Texts& texts) {
-  return std::all_of(namedColumns.begin(), namedColumns.end(), [&](const NamedColumn& named) {
-    return hasColumn(texts, named.table, named.column).value_or(false);
-  });
 }
 
 }  // namespace
@@ -138,27 +126,30 @@ std::string messageAttachmentsSql(std::size_t ids) {
 // clang-format on
 
 MessageAttachments::MessageAttachments(const Texts& texts, std::string home)
-    : texts_(texts), home_(std::move(home)), recorded_(recordsAttachments(texts)) {}
+    : texts_(texts), home_(std::move(home)) {}
 
 std::vector<std::vector<Attachment>> MessageAttachments::of(
     std::span<const std::int64_t> messageIds) const {
   std::vector<std::vector<Attachment>> lists(messageIds.size());
-  if (!recorded_) return lists;
   // Each message asked once, so that its files come from one statement only.
   std::vector<std::int64_t> ids(messageIds.begin(), messageIds.end());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::unordered_map<std::int64_t, std::vector<Attachment>> found;
-  const std::filesystem::path home(home_);
+  // Followed once for the page: where the home leads now.
+  const MessagesFolder folder = messagesFolderOf(home_);
   for (std::size_t start = 0; start < ids.size(); start += idsPerStatement) {
     const std::size_t count = std::min(idsPerStatement, ids.size() - start);
     const std::optional<Rows> rows = texts_.rows(
         messageAttachmentsSql(count), Args(ids.begin() + start, ids.begin() + start + count));
+    // A store without the tables or a column the statement names fails to
+    // prepare it, and has no files to tell: files are never worth failing
+    // the messages for.
     if (!rows) return lists;
     for (const Row& row : *rows) {
       const std::int64_t* message = column<std::int64_t>(row, messageId);
       if (message == nullptr || isLinkPreview(row)) continue;
-      found[*message].push_back(attachmentOf(row, home));
+      found[*message].push_back(attachmentOf(row, folder));
     }
   }
   for (std::size_t index = 0; index < messageIds.size(); ++index) {

@@ -25,14 +25,17 @@ struct Attachment {
   // The name it was sent with (transfer_name), else the last part of its
   // path as stored (filename), else nothing; an empty name is none.
   std::optional<std::string> name;
-  // Its MIME type (mime_type), else the one its type identifier (uti) names
-  // for the common kinds (store/attachment_types.h), else nothing.
+  // Its MIME type (mime_type), unless that is application/octet-stream (in
+  // any letter case) or absent: then the one its type identifier (uti)
+  // names for the common kinds (store/attachment_types.h), else the stored
+  // application/octet-stream, else nothing.
   std::optional<std::string> type;
   // Its size in bytes (total_bytes); nothing where that is not a
   // non-negative integer.
   std::optional<std::int64_t> bytes;
-  // The absolute, lexically normal path, only inside the home's Messages
-  // folder, also once symbolic links are followed (store/attachment_path.h).
+  // The stored path, absolute and lexically normal, its links left as they
+  // stand: only inside the home's Messages folder, also once every symbolic
+  // link on the way is followed, dangling ones too (store/attachment_path.h).
   std::optional<std::string> path;
   // Whether a regular file is at path now; false without a path.
   bool onDisk = false;
@@ -49,30 +52,28 @@ struct Attachment {
 [[nodiscard]] std::string messageAttachmentsSql(std::size_t ids);
 
 // The files of a page of messages: one statement for the page (for every 500
-// messages), never one per message. Made over the open store and the home folder, which the store's
-// paths are read against.
+// messages), never one per message. Made over the open store and the home
+// folder, which the store's paths are read against.
 class MessageAttachments {
  public:
-  // Looks once whether the store has the tables and every column the
-  // statement names (attachment, message_attachment_join). A store lacking
-  // any of them, or whose look-up fails, has no files to tell.
+  // Asks neither the store nor the file system anything yet.
   MessageAttachments(const Texts& texts, std::string home);
 
   // One list per id, at the id's position (an id given twice gets the list
   // twice): its files in the order Messages joined them, leaving out those
   // Messages hides (hide_attachment 1) and link previews (a name or path
-  // ending in ".pluginPayloadAttachment"). Empty for a message without files
-  // and for every message of a store without the tables or columns. A
-  // failing statement reads as no files, for every message: files are never
-  // worth failing the messages for. Asks the file system about each path
-  // (stat), never opening a file.
+  // ending in ".pluginPayloadAttachment"). Empty for a message without files.
+  // A failing statement reads as no files, for every message, and so does a
+  // store without the tables (attachment, message_attachment_join) or a
+  // column the statement names, which fail it: files are never worth
+  // failing the messages for. Follows the home's links once a call, and
+  // looks up each path (lstat, readlink, stat), never opening a file.
   [[nodiscard]] std::vector<std::vector<Attachment>> of(
       std::span<const std::int64_t> messageIds) const;
 
  private:
   const Texts& texts_;
   std::string home_;
-  bool recorded_;
 };
 
 }  // namespace msgbridge

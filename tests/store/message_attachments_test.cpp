@@ -140,6 +140,21 @@ TEST(MessageAttachmentsTest, EachFileDescribedFromItsColumns) {
        described("Audio Message.caf", "audio/x-caf", 1843200)},
       {"an empty MIME type: by the identifier", {.uti = "com.apple.quicktime-movie", .mimeType = ""},
        described("IMG_0001.heic", "video/quicktime", 1843200)},
+      {"application/octet-stream: by the identifier",
+       {.uti = "com.apple.coreaudio-format", .mimeType = "application/octet-stream"},
+       described("IMG_0001.heic", "audio/x-caf", 1843200)},
+      {"application/octet-stream in another letter case: by the identifier",
+       {.uti = "public.jpeg", .mimeType = "Application/Octet-Stream"},
+       described("IMG_0001.heic", "image/jpeg", 1843200)},
+      {"application/octet-stream, an identifier not in the table",
+       {.uti = "com.apple.iwork.pages.sffpages", .mimeType = "application/octet-stream"},
+       described("IMG_0001.heic", "application/octet-stream", 1843200)},
+      {"application/octet-stream, no identifier",
+       {.uti = none, .mimeType = "application/octet-stream"},
+       described("IMG_0001.heic", "application/octet-stream", 1843200)},
+      {"another MIME type of any kind over the identifier's",
+       {.uti = "public.jpeg", .mimeType = "application/zip"},
+       described("IMG_0001.heic", "application/zip", 1843200)},
       {"an identifier not in the table", {.uti = "com.apple.iwork.pages.sffpages", .mimeType = none},
        described("IMG_0001.heic", none, 1843200)},
       {"an identifier in another letter case", {.uti = "Public.JPEG", .mimeType = none},
@@ -337,27 +352,16 @@ TEST(MessageAttachmentsTest, ManyIdsAreAskedInSeveralStatements) {
   EXPECT_TRUE(lists[600].empty());
 }
 
-// A store without the tables or a column the statement names, or whose
-// statement fails, has no files to tell: every message gets an empty list,
-// and nothing fails.
-TEST(MessageAttachmentsTest, WithoutTheTablesOrColumnsEveryListIsEmpty) {
-  const std::vector<std::string> columns = {"message_attachment_join.message_id",
-                                            "message_attachment_join.attachment_id",
-                                            "attachment.transfer_name",
-                                            "attachment.filename",
-                                            "attachment.mime_type",
-                                            "attachment.uti",
-                                            "attachment.total_bytes",
-                                            "attachment.transfer_state",
-                                            "attachment.hide_attachment"};
-  for (const std::string& named : columns) {
-    SCOPED_TRACE(named);
+// A store without the tables or a column the statement names fails the
+// statement, and so has no files to tell: every message gets an empty list,
+// and nothing fails, even where the tables go after the object is made.
+TEST(MessageAttachmentsTest, WithoutTheTablesOrAColumnEveryListIsEmpty) {
+  {
+    SCOPED_TRACE("without hide_attachment");
     FilesStore store;
     const std::int64_t message = store.message();
     store.file(message);
-    const std::string table = named.substr(0, named.find('.'));
-    const std::string column = named.substr(named.find('.') + 1);
-    store.exec("ALTER TABLE " + table + " RENAME COLUMN " + column + " TO gone");
+    store.exec("ALTER TABLE attachment RENAME COLUMN hide_attachment TO gone");
     EXPECT_EQ(store.of({message, message}), (std::vector<std::vector<Attachment>>(2)));
   }
   for (const std::string& schema : {schemaWith("CREATE TABLE attachment (", "CREATE TABLE gone ("),
@@ -366,11 +370,12 @@ TEST(MessageAttachmentsTest, WithoutTheTablesOrColumnsEveryListIsEmpty) {
     EXPECT_EQ(store.of(std::vector{store.message()}), (std::vector<std::vector<Attachment>>(1)));
   }
   {
-    SCOPED_TRACE("a failing statement");
+    SCOPED_TRACE("the table gone after the object is made");
     FilesStore store;
     const std::int64_t message = store.message();
     store.file(message);
     const MessageAttachments attachments(store.texts(), store.home().string());
+    ASSERT_EQ(attachments.of(std::vector{message}).front().size(), 1u);
     store.exec("ALTER TABLE attachment RENAME TO attachment_gone");
     EXPECT_EQ(attachments.of(std::vector{message}), (std::vector<std::vector<Attachment>>(1)));
   }
