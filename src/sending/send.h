@@ -57,14 +57,18 @@ inline constexpr std::string_view handlerSource =
 // account of that type, the chat's own account when of that type, the first
 // account of that type. For RCS, where Messages has none, the same four
 // steps follow with SMS. Each step sits in a try block of its own, its
-// reference read there, so that a step that finds nothing leaves the next
-// to look; only a refusal (-1743) passes through, so that it still ends the
-// run as refused. No account found raises noAccount before the send. The
-// send itself stands outside every try, once, so no path hands the text
-// over twice. Systems whose scripting knows no RCS compile that term as a
-// variable, which fails only where it is read, inside its try, leaving SMS
-// the only type. The handle, the service, the account and the text only
-// ever travel as the event's parameters, never as part of this source.
+// reference read there, so that a step that finds nothing (-1728, say)
+// leaves the next to look, as any error not named here does. Four pass
+// through instead and end the run at once: a refusal (-1743), so that it
+// still ends as refused; a time-out (-1712) and Messages gone (-600 not
+// running, -609 connection invalid), each of which would otherwise leave
+// every later step to wait out a time-out of its own. No account found
+// raises noAccount before the send. The send itself stands outside every
+// try, once, so no path hands the text over twice. Systems whose scripting
+// knows no RCS compile that term as a variable, which fails only where it
+// is read, inside its try, leaving SMS the only type. The handle, the
+// service, the account and the text only ever travel as the event's
+// parameters, never as part of this source.
 inline constexpr std::string_view participantHandlerSource =
     "on sendtoparticipant(theHandle, theService, theAccountId, theWords)\n"
     "  tell application \"Messages\"\n"
@@ -85,7 +89,8 @@ inline constexpr std::string_view participantHandlerSource =
     "          if service type of theOwn is theType and enabled of theOwn then "
     "set theChosen to theAccountId\n"
     "        on error theMessage number theNumber\n"
-    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "          if theNumber is in {-1743, -1712, -600, -609} then "
+    "error theMessage number theNumber\n"
     "        end try\n"
     "      end if\n"
     "      if theChosen is missing value then\n"
@@ -93,7 +98,8 @@ inline constexpr std::string_view participantHandlerSource =
     "          set theChosen to id of first account whose service type is theType "
     "and enabled is true\n"
     "        on error theMessage number theNumber\n"
-    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "          if theNumber is in {-1743, -1712, -600, -609} then "
+    "error theMessage number theNumber\n"
     "        end try\n"
     "      end if\n"
     "      if theChosen is missing value and theAccountId is not \"\" then\n"
@@ -101,14 +107,16 @@ inline constexpr std::string_view participantHandlerSource =
     "          set theOwn to account id theAccountId\n"
     "          if service type of theOwn is theType then set theChosen to theAccountId\n"
     "        on error theMessage number theNumber\n"
-    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "          if theNumber is in {-1743, -1712, -600, -609} then "
+    "error theMessage number theNumber\n"
     "        end try\n"
     "      end if\n"
     "      if theChosen is missing value then\n"
     "        try\n"
     "          set theChosen to id of first account whose service type is theType\n"
     "        on error theMessage number theNumber\n"
-    "          if theNumber is -1743 then error theMessage number theNumber\n"
+    "          if theNumber is in {-1743, -1712, -600, -609} then "
+    "error theMessage number theNumber\n"
     "        end try\n"
     "      end if\n"
     "    end repeat\n"

@@ -56,6 +56,10 @@ TEST(SecondTryTest, AChatMessagesCannotFindIsTriedOnceMoreThroughThePerson) {
       {"no such chat, then another error", {noSuchChat, R"({"error":{"number":-1719}})"}, 9},
       {"no such chat, then no account", {noSuchChat, R"({"error":{"number":1729}})"}, 9},
       {"no such chat, then no answer", {noSuchChat, std::nullopt}, 9},
+      // A time-out or Messages gone is no chat missing: no second try to wait again.
+      {"timed out", {R"({"error":{"number":-1712}})"}, 9},
+      {"Messages not running", {R"({"error":{"number":-600}})"}, 9},
+      {"no such chat, then timed out", {noSuchChat, R"({"error":{"number":-1712}})"}, 9},
       {"no such object, from the send", {noSuchObject}, 9},
       {"refused", {R"({"error":{"number":-1743}})"}, 7},
       {"another error", {R"({"error":{"number":-1700}})"}, 9},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -241,42 +244,134 @@ TEST(SendEventTest, EachLookUpInATryIsForcedThere) {
   }
 }
 
-// A refusal must end the run as refused (status 7), whichever event meets
-// it: no try block that asks Messages for something (a chat or an account)
-// keeps -1743 to itself. Its error handler raises the error as it came,
-// always or at least for -1743.
-TEST(SendEventTest, NoTryKeepsARefusalToItself) {
-  for (std::string_view source : {handlerSource, participantHandlerSource}) {
-    SCOPED_TRACE(source);
-    const std::vector<Line> lines = linesOf(source);
-    struct Block {
-      bool asks = false;
-      std::string errorHandler;
-      bool passesRefusal = false;
-    };
-    std::vector<Block> blocks;
-    for (const Line& line : lines) {
-      if (line.tryBlock < 0) continue;
-      const auto index = static_cast<std::size_t>(line.tryBlock);
-      if (index >= blocks.size()) blocks.resize(index + 1);
-      Block& block = blocks[index];
-      if (!line.inErrorHandler) {
-        if (names(line.text, "chat") || names(line.text, "account")) block.asks = true;
-      } else if (line.text.starts_with("on error")) {
-        block.errorHandler = line.text;
-      } else if (line.text == "error theMessage number theNumber" ||
-                 line.text == "if theNumber is -1743 then error theMessage number theNumber") {
-        block.passesRefusal = true;
-      }
+// What a try block's error handler does with an error.
+enum class Handled {
+  kept,     // nothing raised: the handler goes on after the block
+  passed,   // raised again as it came
+  renamed,  // raised under a number of the handler's own
+};
+
+std::ostream& operator<<(std::ostream& out, Handled handled) {
+  constexpr const char* names[] = {"kept", "passed", "renamed"};
+  return out << names[static_cast<int>(handled)];
+}
+
+// The numbers of an "if theNumber is ..." condition: one, or a list in
+// braces ("in {-1743, -1712}"); nothing for any other form.
+std::optional<std::vector<std::int64_t>> numbersOf(std::string condition) {
+  const bool listed = condition.starts_with("in {") && condition.ends_with("}");
+  if (listed) condition = condition.substr(4, condition.size() - 5);
+  std::vector<std::int64_t> numbers;
+  std::istringstream items(condition);
+  for (std::string item; std::getline(items, item, ',');) {
+    if (!listed && !numbers.empty()) return std::nullopt;
+    item.erase(0, item.find_first_not_of(' '));
+    std::int64_t number = 0;
+    const char* end = item.data() + item.size();
+    const auto [read, failure] = std::from_chars(item.data(), end, number);
+    if (failure != std::errc{} || read != end) return std::nullopt;
+    numbers.push_back(number);
+  }
+  if (numbers.empty()) return std::nullopt;
+  return numbers;
+}
+
+// Plays an error handler's lines, as both handlers write them, for an error
+// of that number: "error theMessage number theNumber" raises it as it came;
+// "if theNumber is <condition> then <raise>" raises when the number meets
+// the condition. A line of another form fails the test rather than be
+// guessed at.
+std::optional<Handled> handledAs(const std::vector<std::string>& errorHandler,
+                                 std::int64_t number) {
+  const std::string asItCame = "error theMessage number theNumber";
+  for (const std::string& line : errorHandler) {
+    if (line == asItCame) return Handled::passed;
+    const std::string when = "if theNumber is ";
+    const std::size_t then = line.find(" then ");
+    const auto numbers = line.starts_with(when) && then != std::string::npos
+                             ? numbersOf(line.substr(when.size(), then - when.size()))
+                             : std::nullopt;
+    const std::string raise = then == std::string::npos ? "" : line.substr(then + 6);
+    if (!numbers || !raise.starts_with("error ")) {
+      ADD_FAILURE() << "an error handler's line of no known form: " << line;
+      return std::nullopt;
     }
-    int asking = 0;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      if (!blocks[i].asks) continue;
-      ++asking;
-      EXPECT_EQ(blocks[i].errorHandler, "on error theMessage number theNumber") << "block " << i;
-      EXPECT_TRUE(blocks[i].passesRefusal) << "block " << i;
+    if (std::ranges::find(*numbers, number) == numbers->end()) continue;
+    return raise == asItCame ? Handled::passed : Handled::renamed;
+  }
+  return Handled::kept;
+}
+
+// A try block that asks Messages for something (a chat or an account): its
+// "on error" line and the lines of its error handler after it.
+struct AskingBlock {
+  std::string onError;
+  std::vector<std::string> errorHandler;
+};
+
+std::vector<AskingBlock> askingBlocks(std::string_view source) {
+  struct Block {
+    bool asks = false;
+    AskingBlock read;
+  };
+  std::vector<Block> blocks;
+  for (const Line& line : linesOf(source)) {
+    if (line.tryBlock < 0) continue;
+    const auto index = static_cast<std::size_t>(line.tryBlock);
+    if (index >= blocks.size()) blocks.resize(index + 1);
+    Block& block = blocks[index];
+    if (!line.inErrorHandler) {
+      if (names(line.text, "chat") || names(line.text, "account")) block.asks = true;
+    } else if (line.text.starts_with("on error")) {
+      block.read.onError = line.text;
+    } else if (line.text != "end try") {
+      block.read.errorHandler.push_back(line.text);
     }
-    EXPECT_GT(asking, 0);
+  }
+  std::vector<AskingBlock> asking;
+  for (const Block& block : blocks) {
+    if (block.asks) asking.push_back(block.read);
+  }
+  return asking;
+}
+
+// Whichever event meets them, a refusal must end the run as refused (status
+// 7), and a time-out or Messages gone must end it at once (status 9) rather
+// than leave each later step of the choice of account to wait out a
+// time-out again: no try block that asks Messages for something keeps them
+// to itself. Only finding nothing moves the second handler on to its next
+// step; the first names it for the second try.
+TEST(SendEventTest, EachTryPassesOnWhatEndsTheRunAndKeepsOnlyFindingNothing) {
+  const struct {
+    const char* name;
+    std::int64_t number;
+    Handled byTheChatsLookup;  // the first handler's one try block
+    Handled byEachStep;        // each of the second handler's four
+  } cases[] = {
+      {"refused", -1743, Handled::passed, Handled::passed},
+      {"timed out", -1712, Handled::passed, Handled::passed},
+      {"Messages not running", -600, Handled::passed, Handled::passed},
+      {"connection invalid", -609, Handled::passed, Handled::passed},
+      // Found nothing: the chat, or an account of the step's kind.
+      {"no such object", -1728, Handled::renamed, Handled::kept},
+      {"invalid index", -1719, Handled::passed, Handled::kept},
+  };
+  const std::vector<AskingBlock> lookups = askingBlocks(handlerSource);
+  const std::vector<AskingBlock> steps = askingBlocks(participantHandlerSource);
+  ASSERT_EQ(lookups.size(), 1u);
+  ASSERT_EQ(steps.size(), 4u);
+  for (const auto& blocks : {lookups, steps}) {
+    for (const AskingBlock& block : blocks) {
+      // The names the error handler's lines are played by.
+      EXPECT_EQ(block.onError, "on error theMessage number theNumber");
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(handledAs(lookups[0].errorHandler, c.number), c.byTheChatsLookup);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(handledAs(steps[i].errorHandler, c.number), c.byEachStep) << "step " << i + 1;
+    }
   }
 }
 
@@ -419,6 +514,10 @@ TEST(SendFailureTest, OnlyTheRefusalNumberMeansRefused) {
   const std::vector<Case> cases = {
       {"no error", std::nullopt, std::nullopt},
       {"refused", ScriptError{-1743}, Stop::messagesRefused},
+      // What ends the choice of account at once fails the send, refused only when refused.
+      {"timed out", ScriptError{-1712}, Stop::sendFailed},
+      {"Messages not running", ScriptError{-600}, Stop::sendFailed},
+      {"connection invalid", ScriptError{-609}, Stop::sendFailed},
       {"not decided yet", ScriptError{-1744}, Stop::sendFailed},
       {"positive twin", ScriptError{1743}, Stop::sendFailed},
       {"other error", ScriptError{-1700}, Stop::sendFailed},
