@@ -13,6 +13,72 @@ constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
 constexpr std::string_view ada = "+15551234567";
 
+// Cursors as this release and the one before wrote them, for Ada's number
+// and an address: hosts keep them for months, so each must read, with the
+// same meaning, in every later release.
+struct Written {
+  std::string_view older, newer;
+};
+constexpr Written versionOne{
+    "016f09b6e64a8ec60000000000000000002af39c8c43835edf33",
+    "016e000000000000006309b6e64a8ec600000000000000000007f59700ec3dbd4e88"};
+constexpr Written versionOneMail{
+    "016f09b6e64a8ec60000000000000000002afcb9283703da3289",
+    "016e000000000000006309b6e64a8ec600000000000000000007d6e40f8017e65188"};
+constexpr std::string_view versionTwoOlder =
+    "026f09b6e64a8ec60000000000000000002a88ce8686d0e54e0e";
+constexpr std::string_view versionTwoNewer =
+    "026e000000000000006309b6e64a8ec60000000000000000000700000000009cdf3ed6651f4699";
+constexpr std::string_view versionTwoHeld =
+    "026e000000000000006309b6e64a8ec6000000000000000000071234abcd02000000000000006100000000000000"
+    "62399aa23b13be9d42";
+constexpr std::string_view versionTwoMail =
+    "026e000000000000006309b6e64a8ec6000000000000000000071234abcd009fa785c50f4915c1";
+
+const OlderPage pinnedOlder{{700000000000000000, 42}};
+const NewerPage pinnedNewer{99, {700000000000000000, 7}, {}, std::nullopt};
+const NewerPage pinnedHeld{99, {700000000000000000, 7}, {97, 98}, 0x1234abcd};
+const NewerPage pinnedMail{99, {700000000000000000, 7}, {}, 0x1234abcd};
+
+TEST(PageCursorTest, CursorsOfEachVersionReadAsTheyWereWritten) {
+  struct Case {
+    std::string_view text, handle;
+    PageCursor page;
+  };
+  const Case cases[] = {
+      {versionOne.older, ada, pinnedOlder},
+      {versionOne.newer, ada, pinnedNewer},
+      // The release before bound cursors to what the store kept: the number
+      // without punctuation, or the handle as written.
+      {versionOne.older, "+1 (555) 123-4567", pinnedOlder},
+      {versionOne.newer, "+1 555 123 4567", pinnedNewer},
+      {versionOneMail.older, "ada@example.com", pinnedOlder},
+      {versionOneMail.newer, "ada@example.com", pinnedNewer},
+      {versionTwoOlder, ada, pinnedOlder},
+      {versionTwoNewer, ada, pinnedNewer},
+      {versionTwoHeld, ada, pinnedHeld},
+      {versionTwoMail, "ada@example.com", pinnedMail},
+      // Bound to the number as the host names it, however it is written.
+      {versionTwoHeld, "+1 (555) 123-4567", pinnedHeld},
+      {versionTwoHeld, "1-555-123-4567", pinnedHeld},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readCursor(c.text, c.handle), std::optional<PageCursor>(c.page))
+        << c.text << " for " << c.handle;
+  }
+  // This release writes version 2, exactly so.
+  EXPECT_EQ(cursorText(pinnedOlder, ada), versionTwoOlder);
+  EXPECT_EQ(cursorText(pinnedNewer, ada), versionTwoNewer);
+  EXPECT_EQ(cursorText(pinnedHeld, "+1 (555) 123-4567"), versionTwoHeld);
+  EXPECT_EQ(cursorText(pinnedMail, "ada@example.com"), versionTwoMail);
+  EXPECT_EQ(guidHash("5B5A5D1C-3F0A-4E0B-9D2A-8A8F2C7E1B11"), 0xbdede74du);
+  // Bound to its conversation, whatever the version.
+  for (const std::string_view text : {versionOne.newer, versionTwoHeld}) {
+    EXPECT_FALSE(readCursor(text, "+15551234568")) << text;
+    EXPECT_FALSE(readCursor(text, "ada@example.com")) << text;
+  }
+}
+
 TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
   for (const MessagePosition position :
        {MessagePosition{0, 0}, MessagePosition{700000000000000000, 42}, MessagePosition{-1, 1},
@@ -21,11 +87,12 @@ TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
     ASSERT_TRUE(older && std::holds_alternative<OlderPage>(*older));
     EXPECT_EQ(std::get<OlderPage>(*older).before, position);
 
-    const std::optional<PageCursor> newer =
-        readCursor(cursorText(NewerPage{position.id, position}, ada), ada);
-    ASSERT_TRUE(newer && std::holds_alternative<NewerPage>(*newer));
-    EXPECT_EQ(std::get<NewerPage>(*newer).seen, position.id);
-    EXPECT_EQ(std::get<NewerPage>(*newer).due, position);
+    for (const NewerPage& page :
+         {NewerPage{position.id, position, {}, std::nullopt},
+          NewerPage{position.id, position, {1, most}, 0xffffffffu},
+          NewerPage{position.id, position, std::vector<std::int64_t>(mostHeld, least), 1}}) {
+      EXPECT_EQ(readCursor(cursorText(page, ada), ada), PageCursor(page));
+    }
   }
   const std::optional<PageCursor> latest = readCursor("", ada);
   ASSERT_TRUE(latest);
@@ -36,8 +103,10 @@ TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
 // text cut short by any number of characters, lengthened, or with any one
 // character changed; another conversation's cursor; texts of other shapes.
 TEST(PageCursorTest, NothingButWhatTheToolWroteIsRead) {
-  for (const std::string& written : {cursorText(OlderPage{{700000000000000000, 42}}, ada),
-                                     cursorText(NewerPage{99, {700000000000000000, 7}}, ada)}) {
+  for (const std::string& written :
+       {cursorText(OlderPage{{700000000000000000, 42}}, ada),
+        cursorText(NewerPage{99, {700000000000000000, 7}, {97, 98}, 0x1234abcd}, ada),
+        std::string(versionOne.newer)}) {
     ASSERT_TRUE(readCursor(written, ada));
     for (std::size_t size = 1; size < written.size(); ++size) {
       EXPECT_FALSE(readCursor(written.substr(0, size), ada)) << size;
@@ -56,7 +125,7 @@ TEST(PageCursorTest, NothingButWhatTheToolWroteIsRead) {
       }
     }
     EXPECT_FALSE(readCursor(written, "+15551234568"));
-    EXPECT_FALSE(readCursor(written, ""));
+    EXPECT_FALSE(readCursor(written, "ada@example.com"));
   }
   for (const std::string_view text : {"0", "01", "016f", "latest", "null", "{}", "\xff\xfe"}) {
     EXPECT_FALSE(readCursor(text, ada)) << text;
