@@ -19,7 +19,6 @@ namespace {
 using nlohmann::json;
 using testing::runJob;
 using testing::StoreFixture;
-using testing::storeTimeNow;
 using testing::TempDir;
 
 std::int64_t fileSize(const std::filesystem::path& file) {
@@ -44,7 +43,7 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
     store.exec(testing::storeSchema);
     ada = store.addChat("+15551234567");
     const std::int64_t grace = store.addChat("grace@example.com");
-    const std::int64_t start = storeTimeNow() - 86400 * std::int64_t{1000000000};
+    const std::int64_t start = storeNow() - 86400 * std::int64_t{1000000000};
     store.exec("BEGIN");
     for (int i = 0; i < 300; ++i) {
       const std::string text = "message " + std::to_string(i) + std::string(200, '.');
@@ -67,7 +66,7 @@ TEST(MappedStoreTest, JobsLastThroughWritesCheckpointsAndAShrinkingStore) {
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
           " INSERT INTO message (guid, text, date, is_from_me)"
           " SELECT 'churn-" + id + "-' || i, hex(zeroblob(1500)), " +
-          std::to_string(storeTimeNow()) + " + i, i % 2 FROM n;"
+          std::to_string(storeNow()) + " + i, i % 2 FROM n;"
           "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
           " SELECT " + std::to_string(ada) + ", ROWID, date FROM message"
           " WHERE guid LIKE 'churn-%';"

@@ -19,7 +19,7 @@ using testing::TempDir;
 
 // A store timestamp (nanoseconds since 2001) some days before now.
 std::int64_t daysAgo(double days) {
-  return testing::storeTimeNow() - static_cast<std::int64_t>(days * 86400e9);
+  return storeNow() - static_cast<std::int64_t>(days * 86400e9);
 }
 
 json person(const std::string& handle, json name, std::int64_t at) {

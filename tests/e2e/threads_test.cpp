@@ -75,7 +75,7 @@ TEST(ThreadsTest, AMessageStillToGoOutIsNeverTheLatest) {
   const auto ada = store.addChat("+15551234567");
   const auto grace = store.addChat("grace@example.com");
   const auto said = store.addMessage(ada, {.text = "hi", .date = 100});
-  store.addMessage(ada, {.text = "later", .date = testing::storeTimeNow() + 3600000000000,
+  store.addMessage(ada, {.text = "later", .date = storeNow() + 3600000000000,
                          .fromMe = 1, .scheduleType = 2});
   const auto gone = store.addMessage(grace, {.text = "sent", .date = 200, .fromMe = 1,
                                              .scheduleType = 2});

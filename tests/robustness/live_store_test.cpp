@@ -176,7 +176,7 @@ TEST(WalTest, RowsOnlyInTheWalAreRead) {
   writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
   const std::string ada = "ada@example.org";
   const auto chat = writer.addChat(ada, 45, "iMessage;-;" + ada);
-  const std::int64_t now = testing::storeTimeNow();
+  const std::int64_t now = storeNow();
   const auto first =
       writer.addMessage(chat, {.text = "only in the WAL 1", .date = now - 2000000000});
   const auto second =

@@ -42,7 +42,7 @@ StoreFixture walStore(const std::filesystem::path& home) {
   auto store = StoreFixture::inHome(home);
   store.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
   const auto chat = store.addChat(person, 45, "iMessage;-;" + person);
-  store.addMessage(chat, {.text = "Are we still on?", .date = testing::storeTimeNow()});
+  store.addMessage(chat, {.text = "Are we still on?", .date = storeNow()});
   return store;
 }
 

@@ -25,7 +25,7 @@ const std::string person = "+15551234567";
 // Store time (nanoseconds since 2001) a day ago, plus some seconds: inside
 // recent's window.
 std::int64_t lately(std::int64_t seconds) {
-  return testing::storeTimeNow() + (seconds - 86400) * std::int64_t{1000000000};
+  return storeNow() + (seconds - 86400) * std::int64_t{1000000000};
 }
 
 // A home with a conversation of plain, archived and attachment messages, a

@@ -186,7 +186,7 @@ TEST(RecentChatsTest, TheChatIndexGivesTheWindowsReplyForEveryLimit) {
       for (const Rows& rows : {std::cref(window), std::cref(fetched)}) {
         for (const Row& row : rows) {
           const auto* latest = column<std::int64_t>(row, RecentColumns::latest);
-          EXPECT_TRUE(latest == nullptr || *latest <= testing::storeTimeNow()) << what;
+          EXPECT_TRUE(latest == nullptr || *latest <= storeNow()) << what;
         }
       }
       auto dateOf = [](const Row& row) { return row[RecentColumns::latest]; };
@@ -266,7 +266,7 @@ TEST(RecentChatsTest, AMessageStillToGoOutCountsNowhere) {
   TempDir dir;
   StoreFixture store(dir / "chat.db",
                      std::string(testing::storeSchema) + std::string(testing::fromMeIndex));
-  const std::int64_t now = testing::storeTimeNow(), later = now + 86400000000000;
+  const std::int64_t now = storeNow(), later = now + 86400000000000;
   const auto chat = [&](const char* person) { return store.addChat(person); };
   const std::int64_t onlyLater = chat("+15550001001"), gone = chat("+15550001002"),
                      both = chat("+15550001003");

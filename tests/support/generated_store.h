@@ -115,7 +115,7 @@ class GeneratedStore : public SeededStore {
   std::set<std::int64_t> later() {
     std::set<std::int64_t> ids;
     const Rows rows = openedAt(file()).must(
-        "SELECT ROWID FROM message WHERE schedule_type = 2 AND date > ?1", {storeTimeNow()});
+        "SELECT ROWID FROM message WHERE schedule_type = 2 AND date > ?1", {storeNow()});
     for (const Row& row : rows) ids.insert(*column<std::int64_t>(row, 0));
     return ids;
   }

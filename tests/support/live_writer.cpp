@@ -25,7 +25,7 @@ std::string chat(std::int64_t id, std::string_view handle) {
 
 // The start of the dates: a day ago, in nanoseconds since 2001.
 std::int64_t firstDate() {
-  static const std::int64_t first = storeTimeNow() - 86400 * std::int64_t{1000000000};
+  static const std::int64_t first = storeNow() - 86400 * std::int64_t{1000000000};
   return first;
 }
 

@@ -1,20 +1,15 @@
 #include "support/send_recorder.h"
 
-#include <chrono>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "store/iso_time.h"
 
+// store/iso_time.h is header-only there (storeNow): the demo's sample peer
+// builds this file without the rest of the test support or the tool's
+// library.
 namespace msgbridge::testing {
-namespace {
-
-// Now as the store counts time, header-only: the demo's sample peer builds
-// this file without the rest of the test support or the tool's library.
-std::int64_t storeNow() { return storeTime(std::chrono::system_clock::now()); }
-
-}  // namespace
 
 SendRecorder::SendRecorder(const std::filesystem::path& store) {
   // Only an existing store: one the peer made up would hold no chat anyway.

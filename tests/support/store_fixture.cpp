@@ -1,14 +1,10 @@
 #include "support/store_fixture.h"
 
-#include <chrono>
-
 #include <gtest/gtest.h>
 
 #include "store/iso_time.h"
 
 namespace msgbridge::testing {
-
-std::int64_t storeTimeNow() { return storeTime(std::chrono::system_clock::now()); }
 
 Texts openedAt(const std::filesystem::path& file) {
   Texts::Opened opened = Texts::openAt(file);

@@ -7,14 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "store/iso_time.h"
 #include "store/texts.h"
 #include "support/database.h"
 #include "support/store_schema.h"
 
 namespace msgbridge::testing {
-
-// Now, in the store's unit: nanoseconds since 2001-01-01.
-std::int64_t storeTimeNow();
 
 // The store in the file, opened as the tool opens it; the test fails unless
 // it opens ready.

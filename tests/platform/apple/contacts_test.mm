@@ -31,7 +31,7 @@ TEST(AppleContactsTest, UndecidedAccessAsksNothingAndNamesNobody) {
   auto store = testing::StoreFixture::inHome(home.path());
   testing::MessageSpec sent;
   sent.text = "hi";
-  sent.date = testing::storeTimeNow();
+  sent.date = storeNow();
   sent.fromMe = 1;
   store.addMessage(store.addChat("+15551234567"), sent);
   const std::pair<const char*, const char*> runs[] = {
