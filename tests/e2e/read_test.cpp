@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "store/iso_time.h"
 #include "support/archive_builder.h"
 #include "support/repeated.h"
 #include "support/run_tool.h"
@@ -128,7 +129,7 @@ TEST(ReadTest, ListsEachMessageOnceAndNothingStillToGoOut) {
     const auto gone =
         store.addMessage(twin, {.text = "sent later", .date = 300, .fromMe = 1, .scheduleType = 2});
     store.addMessage(chat, {.text = "still to go out",
-                            .date = testing::storeTimeNow() + 3600 * std::int64_t{1000000000},
+                            .date = storeNow() + 3600 * std::int64_t{1000000000},
                             .fromMe = 1,
                             .scheduleType = 2});
     const json all = reply(runJob("read", R"({"handle":"+15551234567"})", home.path()));
@@ -233,6 +234,78 @@ TEST(ReadTest, FilesDescribeEachListedMessagesAttachments) {
               runJob("read", R"({"handle":"+15551234567"})", home.path()).out)
         << request;
   }
+}
+
+// A host keeps one cursor for a number as it writes it, through the
+// conversation's first message (which Messages keeps under the number
+// without punctuation), a photo whose file is joined after its message, and
+// the conversation's deletion: every catch-up reads, and the photo comes
+// once it is whole, with its file.
+TEST(ReadTest, AKeptCursorOutlivesTheConversationAndWaitsForAPhotosFile) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const std::string number = "+1 (555) 123-4567";
+  auto catchUp = [&](const json& cursor) {
+    const json asked = {{"handle", number}, {"page", cursor}, {"files", true}};
+    return reply(runJob("read", asked.dump(), home.path()));
+  };
+  json page = catchUp("");
+  EXPECT_EQ(ids(page), std::vector<std::int64_t>{});
+
+  const auto chat = store.addChat(ada);
+  const auto first = store.addMessage(chat, {.text = "hello", .date = storeNow()});
+  page = catchUp(page["newer"]);
+  EXPECT_EQ(ids(page), std::vector<std::int64_t>{first});
+
+  const auto photo = store.addMessage(chat, {.text = "\uFFFC", .date = storeNow()});
+  page = catchUp(page["newer"]);
+  EXPECT_EQ(ids(page), std::vector<std::int64_t>{}) << "nothing to show yet";
+  store.addAttachment(photo);
+  page = catchUp(page["newer"]);
+  ASSERT_EQ(ids(page), std::vector<std::int64_t>{photo});
+  EXPECT_EQ(page["messages"][0]["files"].size(), 1u);
+  EXPECT_EQ(ids(catchUp(page["newer"])), std::vector<std::int64_t>{});
+
+  store.exec("DELETE FROM chat_message_join; DELETE FROM chat;");
+  EXPECT_EQ(ids(catchUp(page["newer"])), std::vector<std::int64_t>{});
+}
+
+// A catch-up from a cursor made on another store ends with 10 and writes
+// nothing: a store restored over it restarts its keys, a rebuilt one gives
+// its key to another message. Deleting messages, and a page back, are no
+// such proof.
+TEST(ReadTest, ACursorFromAnotherStoreEndsWithTen) {
+  TempDir home;
+  const std::filesystem::path file = home / "Library/Messages/chat.db";
+  auto fill = [&](int messages) {
+    std::filesystem::remove(file);
+    auto store = StoreFixture::inHome(home.path());
+    const auto chat = store.addChat(ada);
+    for (int k = 1; k <= messages; ++k) store.addMessage(chat, {.text = "m", .date = 100 + k});
+    return store;
+  };
+  auto asked = [](const json& cursor) {
+    return json{{"handle", ada}, {"limit", 2}, {"page", cursor}}.dump();
+  };
+  json made;
+  {
+    auto store = fill(5);
+    made = reply(runJob("read", asked(""), home.path()));
+    store.exec("DELETE FROM message WHERE ROWID = 5");
+    EXPECT_EQ(runJob("read", asked(made["newer"]), home.path()).status, 0);
+  }
+  fill(3);
+  for (const json& cursor : {made["newer"], made["older"]}) {
+    const testing::ToolRun run = runJob("read", asked(cursor), home.path());
+    EXPECT_EQ(run.status, cursor == made["newer"] ? 10 : 0) << cursor;
+    if (run.status != 0) {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  fill(6);
+  const testing::ToolRun rebuilt = runJob("read", asked(made["newer"]), home.path());
+  EXPECT_EQ(rebuilt.status, 10);
+  EXPECT_EQ(rebuilt.out, "");
 }
 
 TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
