@@ -43,7 +43,7 @@ TEST(AttachmentPathTest, OnlyInsideTheHomesMessagesFolderByTheTextAlone) {
     const char* filename;
     std::optional<std::string> path;
     fs::path home = "/Users/ada";
-    std::optional<fs::path> real;  // the folder's real path, where links were followed
+    std::optional<fs::path> real = std::nullopt;  // the folder's real path, where links were followed
   };
   const std::string inside = "/Users/ada/Library/Messages/";
   // The home behind a link, as macOS keeps /var behind /private/var.
