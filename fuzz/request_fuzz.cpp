@@ -107,7 +107,7 @@ void checkLimit(const Request& in, std::int64_t most, std::int64_t usual) {
 // up from the store's start; any other page ends with badInput. Nothing
 // here looks at "files": on a conversation without messages it shows
 // nothing, so the reply is the same whatever its value.
-void checkPage(const Request& page, const std::string& handle,
+void checkPage(const Request& page, const std::string& handle, bool details,
                const msgbridge::fuzzing::JobRun& run) {
   using namespace msgbridge;
   const std::string* text = page.is_string() ? &page.get_ref<const std::string&>() : nullptr;
@@ -121,24 +121,32 @@ void checkPage(const Request& page, const std::string& handle,
   // as the release before wrote it, which reads as the same page), so no
   // other spelling of one passes.
   const bool current = text->starts_with("02");
+  const auto textOf = [&handle](const PageCursor& page) {
+    return std::visit(
+        [&handle](const auto& kind) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(kind)>, LatestPage>) {
+            return std::string();
+          } else {
+            return cursorText(kind, handle);
+          }
+        },
+        page);
+  };
   if (text->empty()) {
     require(std::holds_alternative<LatestPage>(*cursor));
   } else {
-    const std::string written = std::visit(
-        [&handle](const auto& page) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(page)>, LatestPage>) {
-            return std::string();
-          } else {
-            return cursorText(page, handle);
-          }
-        },
-        *cursor);
+    // One of the release before is written anew, with what it lacked.
+    const std::string written = textOf(*cursor);
     require(!current || written == *text);
-    require(readCursor(written, handle) == cursor);
+    const std::optional<PageCursor> again = readCursor(written, handle);
+    require(again && textOf(*again) == written);
   }
   require(run.status == 0);
   const nlohmann::json reply = nlohmann::json::parse(run.out, nullptr, false);
-  require(reply.is_object() && reply.size() == 5);
+  // A catch-up with details also tells what changed: nothing, here.
+  const bool changes = details && std::holds_alternative<NewerPage>(*cursor);
+  require(reply.is_object() && reply.size() == (changes ? 6u : 5u));
+  require(!changes || reply["changed"] == nlohmann::json::array());
   require(reply["messages"] == nlohmann::json::array() && reply["unreadable"] == 0);
   require(reply["older"].is_null() && reply["more"] == false && reply["newer"].is_string());
   const std::optional<PageCursor> newer = readCursor(reply["newer"].get<std::string>(), handle);
@@ -191,7 +199,9 @@ void checkJobs(const Request& in) {
   if (handle == nullptr || !looksLikeAPerson(*handle)) {
     require(run.status == badInput && run.out.empty());
   } else if (auto page = in.find("page"); page != in.end()) {
-    checkPage(*page, *handle, run);
+    const auto details = in.find("details");
+    checkPage(*page, *handle, details != in.end() && details->is_boolean() && details->get<bool>(),
+              run);
   } else {
     require(run.status == 0 && run.out == R"({"messages":[],"unreadable":0})");
   }

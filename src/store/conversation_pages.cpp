@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::int64_t anyKey = std::numeric_limits<std::int64_t>::max();
 
+// One below the key, or the key where none is below (a cursor's numbers
+// are the host's, never trusted to leave room).
+std::int64_t below(std::int64_t key) {
+  return key == std::numeric_limits<std::int64_t>::min() ? key : key - 1;
+}
+
 bool holds(const std::vector<std::int64_t>& keys, std::int64_t key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
@@ -34,6 +40,7 @@ ConversationPages::ConversationPages(const Texts& texts, std::string_view column
     : texts_(texts),
       way_(fetchWayOf(texts)),
       whole_(texts),
+      changes_(texts),
       statements_(columns, schedulingOf(texts), whole_.andWhole()) {}
 
 ConversationPages::Reach ConversationPages::reach(std::int64_t newest, const NewerPage* since,
@@ -41,14 +48,14 @@ ConversationPages::Reach ConversationPages::reach(std::int64_t newest, const New
   // What a cursor has passed already stays passed, but for what it held.
   std::int64_t above = since != nullptr ? since->seen : 0;
   if (since != nullptr && !since->held.empty()) {
-    above = std::min(above, *std::min_element(since->held.begin(), since->held.end()) - 1);
+    above = std::min(above, below(*std::min_element(since->held.begin(), since->held.end())));
   }
   Reach out{newest, {}};
   for (const std::int64_t key : whole_.notWholeYet(present, above, newest)) {
     if (since != nullptr && key <= since->seen && !holds(since->held, key)) continue;
     if (out.held.size() == mostHeld) {
       // More than a cursor can hold: it stands below the first it cannot.
-      out.bound = key - 1;
+      out.bound = below(key);
       break;
     }
     out.held.push_back(key);
@@ -58,7 +65,8 @@ ConversationPages::Reach ConversationPages::reach(std::int64_t newest, const New
 
 NewerPage ConversationPages::newerAt(std::int64_t bound, const Reach& reach, std::int64_t present,
                                      const NewerPage* since) const {
-  NewerPage newer{bound, MessagePosition::endOf(present), {}, std::nullopt};
+  NewerPage newer{bound, MessagePosition::endOf(present), {}, std::nullopt,
+                  ChangesSince{present - MessageChanges::lag, bound, MessagePosition::oldestEnd()}};
   for (const std::int64_t key : reach.held) {
     if (key <= bound) newer.held.push_back(key);
   }
@@ -69,7 +77,8 @@ NewerPage ConversationPages::newerAt(std::int64_t bound, const Reach& reach, std
 }
 
 ConversationPage ConversationPages::page(const std::string& conversation, const PageCursor& cursor,
-                                         std::int64_t count, std::int64_t present) const {
+                                         std::int64_t count, std::int64_t present,
+                                         Changes changes) const {
   const auto* since = std::get_if<NewerPage>(&cursor);
   if (since != nullptr) requireSameStore(texts_, *since);
   // Read before the page: every message recorded after it is left to the
@@ -78,7 +87,17 @@ ConversationPage ConversationPages::page(const std::string& conversation, const 
   // whole by then is whole when they are read.
   const std::int64_t newest = newestMessageKey(texts_);
   const Reach reached = reach(newest, since, present);
-  if (since != nullptr) return catchUp(conversation, *since, reached, count, present);
+  if (since != nullptr) {
+    std::vector<std::int64_t> listed;
+    ConversationPage page = catchUp(conversation, *since, reached, count, present, listed);
+    if (changes == Changes::told && since->changes) {
+      tellChanges(page, conversation, *since, listed, count, present);
+    } else {
+      page.newer.changes = ChangesSince{present - MessageChanges::lag, page.newer.seen,
+                                         MessagePosition::oldestEnd()};
+    }
+    return page;
+  }
 
   const auto* back = std::get_if<OlderPage>(&cursor);
   // The latest page holds what was recorded by the bound, so that catching
@@ -102,7 +121,8 @@ ConversationPage ConversationPages::page(const std::string& conversation, const 
 
 ConversationPage ConversationPages::catchUp(const std::string& conversation, const NewerPage& since,
                                             const Reach& reached, std::int64_t count,
-                                            std::int64_t present) const {
+                                            std::int64_t present,
+                                            std::vector<std::int64_t>& listed) const {
   // In the order recorded, one more than asked for: the scheduled messages
   // come due, by position; the held ones whole now, by key (all below
   // seen); then what was recorded since, by key.
@@ -151,8 +171,30 @@ ConversationPage ConversationPages::catchUp(const std::string& conversation, con
   }
   std::sort(rows.begin(), rows.end(),
             [](const PositionedRow& a, const PositionedRow& b) { return a.position < b.position; });
+  for (const PositionedRow& row : rows) listed.push_back(row.position.id);
   page.rows = rowsOf(std::move(rows));
   return page;
+}
+
+void ConversationPages::tellChanges(ConversationPage& page, const std::string& conversation,
+                                    const NewerPage& since, const std::vector<std::int64_t>& listed,
+                                    std::int64_t count, std::int64_t present) const {
+  const MessageChanges::Found found = changes_.since(
+      conversation, *since.changes, page.newer.seen, listed, count, !page.more, present);
+  page.newer.changes = found.next;
+  page.more = page.more || found.cut;
+  PositionedRows rows;
+  for (std::size_t start = 0; start < found.keys.size(); start += PageStatements::keysAsked) {
+    Args args{conversation, count, present};
+    for (std::size_t k = start; k < start + PageStatements::keysAsked; ++k) {
+      args.emplace_back(k < found.keys.size() ? found.keys[k] : std::int64_t{0});
+    }
+    append(rows, positioned(texts_.must(statements_.byKeys, args)));
+  }
+  std::sort(rows.begin(), rows.end(), [](const PositionedRow& a, const PositionedRow& b) {
+    return a.position < b.position;
+  });
+  page.changed = rowsOf(std::move(rows));
 }
 
 PositionedRows ConversationPages::before(const std::string& conversation, MessagePosition position,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/chat_walk.h"
+#include "store/message_changes.h"
 #include "store/page_cursor.h"
 #include "store/page_statements.h"
 #include "store/texts.h"
@@ -26,10 +27,19 @@ struct ConversationPage {
   // what was recorded since that the count cut short, after its last
   // message in the order recorded; holding back the messages not whole yet.
   NewerPage newer;
+  // On a catch-up that tells changes, the messages recorded before the
+  // cursor whose tapbacks, edit, unsend or receipts changed since, as rows
+  // are listed, oldest first, at most count, none of rows.
+  Rows changed;
   // Whether the count cut the page short: older messages remain (the latest
-  // page, a page back) or more were recorded since (ask again with newer).
+  // page, a page back) or more were recorded or changed since (ask again
+  // with newer).
   bool more = false;
 };
+
+// Whether a catch-up tells the changes to messages recorded before it
+// (MessageChanges), or only what was recorded since.
+enum class Changes { untold, told };
 
 // A run's pages of a conversation, in one job's columns. Made over the open
 // store, it settles there what it must know of the schema, once; every
@@ -50,8 +60,12 @@ class ConversationPages {
   // its key (at most mostHeld; where more are not whole, it stands below
   // the first it cannot hold). A catch-up cursor made on another store ends
   // the run with anotherStore; a failing statement, with unknownFormat.
+  // With Changes::told a catch-up also gives what changed; a cursor of the
+  // release before, which kept no place in the changes, tells none that
+  // once.
   ConversationPage page(const std::string& conversation, const PageCursor& cursor,
-                        std::int64_t count, std::int64_t present) const;
+                        std::int64_t count, std::int64_t present,
+                        Changes changes = Changes::untold) const;
 
   FetchWay way() const { return way_; }
   const PageStatements& statements() const { return statements_; }
@@ -68,8 +82,14 @@ class ConversationPages {
   // newest first.
   PositionedRows before(const std::string& conversation, MessagePosition position,
                         std::int64_t newest, std::int64_t count, std::int64_t present) const;
+  // The keys of the messages listed go to listed.
   ConversationPage catchUp(const std::string& conversation, const NewerPage& since,
-                           const Reach& reach, std::int64_t count, std::int64_t present) const;
+                           const Reach& reach, std::int64_t count, std::int64_t present,
+                           std::vector<std::int64_t>& listed) const;
+  // The page's changes, and where its cursor stands in them.
+  void tellChanges(ConversationPage& page, const std::string& conversation,
+                   const NewerPage& since, const std::vector<std::int64_t>& listed,
+                   std::int64_t count, std::int64_t present) const;
   // Of a key above seen and at most bound, the count first recorded, by key.
   PositionedRows joinedSince(const std::string& conversation, std::int64_t seen, std::int64_t bound,
                              std::int64_t count, std::int64_t present) const;
@@ -80,6 +100,7 @@ class ConversationPages {
   const Texts& texts_;
   FetchWay way_;
   WholeMessages whole_;
+  MessageChanges changes_;
   PageStatements statements_;
 };
 

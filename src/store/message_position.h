@@ -21,6 +21,10 @@ struct MessagePosition {
   static constexpr MessagePosition newestEnd() {
     return {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
   }
+  // Before every message the store can hold: the oldest end.
+  static constexpr MessagePosition oldestEnd() {
+    return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()};
+  }
   // After every message dated at or before the time, before any dated later.
   static constexpr MessagePosition endOf(std::int64_t date) {
     return {date, std::numeric_limits<std::int64_t>::max()};

@@ -12,7 +12,8 @@ namespace {
 // significant byte first; the whole is written as lower-case hexadecimal.
 //   version 2, older: the position's date and key.
 //   version 2, newer: seen, due's date and key, the anchor (32 bits, 0 for
-//     none), how many keys are held (one byte), then each held key.
+//     none), how many keys are held (one byte), then each held key; then
+//     the changes: their time, their key, and the position after.
 //   version 1 (the release before), older as version 2; newer: seen, due's
 //     date and key. Its check is over the identifier the store kept.
 enum Version : std::uint8_t { first = 1, current = 2 };
@@ -116,7 +117,7 @@ std::optional<PageCursor> fieldsOf(Version version, Kind kind, Reader& in) {
   if (kind == older) return OlderPage{{*a, *b}};
   const std::optional<std::int64_t> c = in.key();
   if (!c) return std::nullopt;
-  NewerPage page{*a, {*b, *c}, {}, std::nullopt};
+  NewerPage page{*a, {*b, *c}, {}, std::nullopt, std::nullopt};
   if (version == first) return page;
   const std::optional<std::uint64_t> anchor = in.next(4), count = in.next(1);
   if (!anchor || !count || *count > mostHeld) return std::nullopt;
@@ -126,6 +127,9 @@ std::optional<PageCursor> fieldsOf(Version version, Kind kind, Reader& in) {
     if (!key) return std::nullopt;
     page.held.push_back(*key);
   }
+  const std::optional<std::int64_t> at = in.key(), key = in.key(), date = in.key(), id = in.key();
+  if (!at || !key || !date || !id) return std::nullopt;
+  page.changes = ChangesSince{*at, *key, {*date, *id}};
   return page;
 }
 
@@ -154,6 +158,12 @@ std::string cursorText(const NewerPage& page, std::string_view handle) {
   const std::size_t held = std::min(page.held.size(), mostHeld);
   put(bytes, held, 1);
   for (std::size_t k = 0; k < held; ++k) put(bytes, static_cast<std::uint64_t>(page.held[k]));
+  // A cursor always carries where the changes stand: from one that kept
+  // none, the next catch-up starts them where it stands.
+  const ChangesSince changes = page.changes.value_or(ChangesSince{});
+  for (std::int64_t number : {changes.at, changes.key, changes.after.date, changes.after.id}) {
+    put(bytes, static_cast<std::uint64_t>(number));
+  }
   return sealed(std::move(bytes), handle);
 }
 
@@ -163,7 +173,7 @@ std::optional<PageCursor> readCursor(std::string_view text, std::string_view han
   if (!bytes || bytes->size() < 2) return std::nullopt;
   const auto version = static_cast<Version>((*bytes)[0]);
   const auto kind = static_cast<Kind>((*bytes)[1]);
-  if ((version != first && version != current) || (kind != older && kind != newer)) {
+  if (version < first || version > current || (kind != older && kind != newer)) {
     return std::nullopt;
   }
   Reader in(*bytes);
@@ -177,7 +187,7 @@ std::optional<PageCursor> readCursor(std::string_view text, std::string_view han
   // the conversation under, which was the handle or its number without
   // punctuation.
   std::vector<std::string> names;
-  if (version == current) {
+  if (version != first) {
     names.push_back(nameOf(handle));
   } else {
     names.emplace_back(handle);

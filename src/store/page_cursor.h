@@ -23,6 +23,19 @@ struct OlderPage {
 
   friend bool operator==(const OlderPage&, const OlderPage&) = default;
 };
+// Where a catch-up stands in the changes to messages recorded before it:
+// tapbacks of a key at most key are told, and of the other changes
+// (edits, unsends, receipts) those made by the time at (store time) and,
+// of those made since, the ones of messages at or before the position
+// after.
+struct ChangesSince {
+  std::int64_t at = 0;
+  std::int64_t key = 0;
+  MessagePosition after = MessagePosition::oldestEnd();
+
+  friend bool operator==(const ChangesSince&, const ChangesSince&) = default;
+};
+
 // What the store recorded since a page was made: messages of a key above
 // seen; messages of a key at most seen, scheduled to go out, that stand
 // after due (whose time came since); and the held messages, keys at most
@@ -36,6 +49,9 @@ struct NewerPage {
   // page was made (guidHash), or nothing: none had it, or the cursor comes
   // from a release that kept none.
   std::optional<std::uint32_t> anchor;
+  // Where the changes to earlier messages stand, or nothing for a cursor of
+  // a release that kept none.
+  std::optional<ChangesSince> changes;
 
   friend bool operator==(const NewerPage&, const NewerPage&) = default;
 };

@@ -61,7 +61,8 @@ PageStatements::PageStatements(std::string_view columns, Scheduling scheduling,
                    ? byKey(columns, scheduling, filter::andScheduledAfter(4), "m.date, m.ROWID")
                    : std::string()),
       heldWhole(byKey(columns, scheduling, filter::andKeyIn(4, mostHeld) + std::string(andWhole),
-                      "m.ROWID")) {}
+                      "m.ROWID")),
+      byKeys(byKey(columns, scheduling, filter::andKeyIn(4, keysAsked), "m.ROWID")) {}
 // clang-format on
 
 }  // namespace msgbridge

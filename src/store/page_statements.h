@@ -36,6 +36,10 @@ struct PageStatements {
   // The held messages whole now: those of the keys ?4 to ?(3 + mostHeld),
   // by key; ?1 the handle, ?2 the count, ?3 the present.
   std::string heldWhole;
+  // The messages of keys ?4 to ?(3 + keysAsked), by key; ?1 the handle, ?2
+  // the count, ?3 the present.
+  static constexpr std::size_t keysAsked = 40;
+  std::string byKeys;
 };
 
 }  // namespace msgbridge

@@ -308,6 +308,68 @@ TEST(ReadTest, ACursorFromAnotherStoreEndsWithTen) {
   EXPECT_EQ(rebuilt.out, "");
 }
 
+// "details": true tells on each message what Messages shows on it, on a
+// plain read and on pages; a catch-up then also tells what changed. Without
+// it the reply is as ever: an unsent message is not listed.
+TEST(ReadTest, DetailsShowEachMessageAsMessagesDoes) {
+  TempDir home;
+  auto store = StoreFixture::inHome(home.path());
+  const auto chat = store.addChat(ada);
+  const std::int64_t now = storeNow(), second = 1000000000;
+  const auto asked = store.addMessage(chat, {.text = "Lunch?", .date = now - 300 * second});
+  const auto edited =
+      store.addMessage(chat, {.text = "Yes, at 1", .date = now - 290 * second, .fromMe = 1});
+  const auto unsent = store.addMessage(chat, {.date = now - 280 * second, .fromMe = 1});
+  const auto answer = store.addMessage(chat, {.text = "Great", .date = now - 270 * second});
+  auto guidOf = [&](std::int64_t id) { return "message-" + std::to_string(id); };
+  auto set = [&](std::int64_t id, const std::string& assignments) {
+    store.exec("UPDATE message SET " + assignments + " WHERE ROWID = " + std::to_string(id));
+  };
+  store.exec("UPDATE message SET guid = 'message-' || ROWID");
+  // Edited and unsent two minutes ago, before the page below.
+  const std::string before = std::to_string(now - 120 * second);
+  set(edited, "date_edited = " + before + ", is_sent = 1, is_delivered = 1");
+  set(unsent, "date_retracted = " + before + ", is_sent = 1");
+  set(answer, "thread_originator_guid = '" + guidOf(asked) + "', reply_to_guid = '" +
+                 guidOf(unsent) + "'");
+  const auto tapback = store.addMessage(
+      chat, {.text = "Loved “Lunch?”", .date = now - 260 * second, .fromMe = 1, .associatedType = 2000});
+  set(tapback, "associated_message_guid = 'p:0/" + guidOf(asked) + "'");
+
+  const json plain = reply(runJob("read", R"({"handle":"+15551234567"})", home.path()));
+  EXPECT_EQ(ids(plain), (std::vector<std::int64_t>{asked, edited, answer}));
+  const json told =
+      reply(runJob("read", R"({"handle":"+15551234567","details":true,"page":""})", home.path()));
+  ASSERT_EQ(ids(told), (std::vector<std::int64_t>{asked, edited, unsent, answer}));
+  const json& m = told["messages"];
+  EXPECT_EQ(m[0]["reactions"], json::parse(R"([{"kind":"love","emoji":null,"fromMe":true,"part":0,"at":")" +
+                                            std::string(m[0]["reactions"][0]["at"]) + R"("}])"));
+  EXPECT_EQ(m[0]["status"], nullptr);
+  EXPECT_EQ(m[1]["edited"], true);
+  EXPECT_EQ(m[1]["status"], "delivered");
+  EXPECT_EQ(m[2]["unsent"], true);
+  EXPECT_EQ(m[2]["text"], "");
+  EXPECT_EQ(m[2]["edited"], false);
+  EXPECT_EQ(m[3]["replyTo"], asked);
+  EXPECT_EQ(m[1]["replyTo"], nullptr);
+  EXPECT_FALSE(told.contains("changed")) << "only a catch-up tells changes";
+
+  // Read by the other side, and a tapback taken back, after the page.
+  set(edited, "date_read = " + std::to_string(storeNow() + 5 * second));
+  const auto removal = store.addMessage(
+      chat, {.text = "Removed a heart", .date = now, .fromMe = 1, .associatedType = 3000});
+  set(removal, "associated_message_guid = 'p:0/" + guidOf(asked) + "'");
+  const json caught = reply(runJob(
+      "read", json{{"handle", ada}, {"details", true}, {"page", told["newer"]}}.dump(), home.path()));
+  EXPECT_EQ(ids(caught), std::vector<std::int64_t>{});
+  std::vector<std::int64_t> changed;
+  for (const auto& message : caught["changed"]) changed.push_back(message["id"]);
+  EXPECT_EQ(changed, (std::vector<std::int64_t>{asked, edited}));
+  EXPECT_EQ(caught["changed"][0]["reactions"], json::array());
+  EXPECT_EQ(caught["changed"][1]["status"], "read");
+  EXPECT_TRUE(caught["changed"][1]["readAt"].is_string());
+}
+
 TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
   TempDir home;
   StoreFixture::inHome(home.path());

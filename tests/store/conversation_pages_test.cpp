@@ -268,5 +268,91 @@ TEST_F(PiecesTest, MoreThanACursorHoldsAreListedOnceEach) {
   EXPECT_TRUE(held().empty());
 }
 
+// Catching up with changes told lists, besides what was recorded since,
+// every message recorded before whose tapbacks, edit, unsend or receipts
+// changed since, each once across the pages, none also new on its page,
+// as a writer changes them between catch-ups, at every count.
+TEST_F(PiecesTest, ChangesToEarlierMessagesAreToldOnceEach) {
+  for (const std::int64_t count : {1, 3, 40}) {
+    SCOPED_TRACE("count " + std::to_string(count));
+    TempDir here;
+    StoreFixture writer(here / "chat.db");
+    const std::int64_t mine = writer.addChat(ada);
+    std::vector<std::int64_t> old;
+    for (int k = 0; k < 12; ++k) {
+      old.push_back(writer.addMessage(
+          mine, {.text = "old " + std::to_string(k), .date = now - (100 - k) * second,
+                 .fromMe = k % 2}));
+    }
+    writer.addMessage(mine, {.text = "long ago", .date = now - 30LL * 86400 * second, .fromMe = 1});
+    auto guidOf = [&](std::int64_t id) {
+      return *column<std::string>(
+          openedAt(writer.file()).must("SELECT guid FROM message WHERE ROWID = ?1", {id}).at(0), 0);
+    };
+    auto set = [&](std::int64_t id, const std::string& assignments) {
+      writer.exec("UPDATE message SET " + assignments + " WHERE ROWID = " + std::to_string(id));
+    };
+    Texts texts = openedAt(writer.file());
+    const ConversationPages pages(texts, ReadColumns::list);
+    PageCursor at = pages.page(ada, LatestPage{}, count, now).newer;
+
+    // Each round, the writer changes some earlier messages and records a
+    // few new ones; the model is what changed and what is new.
+    std::int64_t clock = now;
+    for (int round = 0; round < 3; ++round) {
+      clock += 120 * second;
+      std::set<std::int64_t> changed, fresh;
+      auto react = [&](std::int64_t target, std::int64_t type) {
+        const std::int64_t row =
+            writer.addMessage(mine, {.text = "Liked", .date = clock, .associatedType = type});
+        set(row, "associated_message_guid = 'p:0/" + guidOf(target) + "'");
+        changed.insert(target);
+      };
+      react(old[static_cast<std::size_t>(round)], 2001);
+      react(old[static_cast<std::size_t>(round) + 3], 2000);
+      react(old[static_cast<std::size_t>(round) + 3], 3000);
+      set(old[6 + static_cast<std::size_t>(round)], "date_edited = " + std::to_string(clock));
+      changed.insert(old[6 + static_cast<std::size_t>(round)]);
+      set(old[9], "date_delivered = " + std::to_string(clock + round));
+      changed.insert(old[9]);
+      for (int k = 0; k < 2; ++k) {
+        const std::int64_t id = writer.addMessage(mine, {.text = "new", .date = clock + k});
+        fresh.insert(id);
+      }
+      // A tapback on a message new in this round is told with it.
+      const std::int64_t tapped = *fresh.begin();
+      const std::int64_t row =
+          writer.addMessage(mine, {.text = "Loved", .date = clock + 5, .associatedType = 2000});
+      set(row, "associated_message_guid = 'p:0/" + guidOf(tapped) + "'");
+
+      std::multiset<std::int64_t> told, listed;
+      for (int asked = 0;; ++asked) {
+        ASSERT_LE(asked, 100);
+        const ConversationPage page =
+            pages.page(ada, at, count, clock + 90 * second, Changes::told);
+        const std::vector<std::int64_t> news = idsOf(page.rows), changes = idsOf(page.changed);
+        EXPECT_LE(news.size(), static_cast<std::size_t>(count));
+        EXPECT_LE(changes.size(), static_cast<std::size_t>(count));
+        for (const std::int64_t id : changes) {
+          EXPECT_EQ(std::count(news.begin(), news.end(), id), 0) << id << " new and changed";
+        }
+        listed.insert(news.begin(), news.end());
+        told.insert(changes.begin(), changes.end());
+        at = page.newer;
+        if (!page.more) break;
+      }
+      EXPECT_EQ(listed, std::multiset<std::int64_t>(fresh.begin(), fresh.end())) << round;
+      // Each change told once; a message new on an earlier page of the
+      // same catch-up may come again with a tapback it was listed with.
+      for (const std::int64_t id : changed) {
+        EXPECT_EQ(told.count(id), 1u) << id << " in round " << round;
+      }
+      for (const std::int64_t id : told) {
+        EXPECT_TRUE(changed.contains(id) || fresh.contains(id)) << id << " in round " << round;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace msgbridge

@@ -28,17 +28,22 @@ constexpr Written versionOneMail{
 constexpr std::string_view versionTwoOlder =
     "026f09b6e64a8ec60000000000000000002a88ce8686d0e54e0e";
 constexpr std::string_view versionTwoNewer =
-    "026e000000000000006309b6e64a8ec60000000000000000000700000000009cdf3ed6651f4699";
+    "026e000000000000006309b6e64a8ec600000000000000000007000000000009b6e63c9"
+    "67ea800000000000000006309b6e64a8ec5fffb0000000000000060d8b480491bbeff49";
 constexpr std::string_view versionTwoHeld =
-    "026e000000000000006309b6e64a8ec6000000000000000000071234abcd02000000000000006100000000000000"
-    "62399aa23b13be9d42";
+    "026e000000000000006309b6e64a8ec6000000000000000000071234abcd020000000000000061000000000"
+    "000006209b6e63c967ea800000000000000006309b6e64a8ec5fffb0000000000000060f19aa583dc72375e";
 constexpr std::string_view versionTwoMail =
-    "026e000000000000006309b6e64a8ec6000000000000000000071234abcd009fa785c50f4915c1";
+    "026e000000000000006309b6e64a8ec6000000000000000000071234abcd0009b6e63c9"
+    "67ea800000000000000006309b6e64a8ec5fffb0000000000000060065831b7c4e0eb65";
 
 const OlderPage pinnedOlder{{700000000000000000, 42}};
-const NewerPage pinnedNewer{99, {700000000000000000, 7}, {}, std::nullopt};
-const NewerPage pinnedHeld{99, {700000000000000000, 7}, {97, 98}, 0x1234abcd};
-const NewerPage pinnedMail{99, {700000000000000000, 7}, {}, 0x1234abcd};
+const ChangesSince pinnedChanges{700000000000000000 - 60000000000, 99, {700000000000000000 - 5, 96}};
+const NewerPage pinnedNewer{99, {700000000000000000, 7}, {}, std::nullopt, pinnedChanges};
+const NewerPage pinnedHeld{99, {700000000000000000, 7}, {97, 98}, 0x1234abcd, pinnedChanges};
+const NewerPage pinnedMail{99, {700000000000000000, 7}, {}, 0x1234abcd, pinnedChanges};
+// What the release before wrote: no anchor, nothing held, no changes.
+const NewerPage pinnedFirst{99, {700000000000000000, 7}, {}, std::nullopt, std::nullopt};
 
 TEST(PageCursorTest, CursorsOfEachVersionReadAsTheyWereWritten) {
   struct Case {
@@ -47,13 +52,13 @@ TEST(PageCursorTest, CursorsOfEachVersionReadAsTheyWereWritten) {
   };
   const Case cases[] = {
       {versionOne.older, ada, pinnedOlder},
-      {versionOne.newer, ada, pinnedNewer},
+      {versionOne.newer, ada, pinnedFirst},
       // The release before bound cursors to what the store kept: the number
       // without punctuation, or the handle as written.
       {versionOne.older, "+1 (555) 123-4567", pinnedOlder},
-      {versionOne.newer, "+1 555 123 4567", pinnedNewer},
+      {versionOne.newer, "+1 555 123 4567", pinnedFirst},
       {versionOneMail.older, "ada@example.com", pinnedOlder},
-      {versionOneMail.newer, "ada@example.com", pinnedNewer},
+      {versionOneMail.newer, "ada@example.com", pinnedFirst},
       {versionTwoOlder, ada, pinnedOlder},
       {versionTwoNewer, ada, pinnedNewer},
       {versionTwoHeld, ada, pinnedHeld},
@@ -87,10 +92,12 @@ TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
     ASSERT_TRUE(older && std::holds_alternative<OlderPage>(*older));
     EXPECT_EQ(std::get<OlderPage>(*older).before, position);
 
+    const ChangesSince changes{position.date, position.id, position};
     for (const NewerPage& page :
-         {NewerPage{position.id, position, {}, std::nullopt},
-          NewerPage{position.id, position, {1, most}, 0xffffffffu},
-          NewerPage{position.id, position, std::vector<std::int64_t>(mostHeld, least), 1}}) {
+         {NewerPage{position.id, position, {}, std::nullopt, changes},
+          NewerPage{position.id, position, {1, most}, 0xffffffffu, changes},
+          NewerPage{position.id, position, std::vector<std::int64_t>(mostHeld, least), 1,
+                    ChangesSince{}}}) {
       EXPECT_EQ(readCursor(cursorText(page, ada), ada), PageCursor(page));
     }
   }
@@ -105,7 +112,7 @@ TEST(PageCursorTest, EveryCursorReadsBackAsWritten) {
 TEST(PageCursorTest, NothingButWhatTheToolWroteIsRead) {
   for (const std::string& written :
        {cursorText(OlderPage{{700000000000000000, 42}}, ada),
-        cursorText(NewerPage{99, {700000000000000000, 7}, {97, 98}, 0x1234abcd}, ada),
+        cursorText(pinnedHeld, ada),
         std::string(versionOne.newer)}) {
     ASSERT_TRUE(readCursor(written, ada));
     for (std::size_t size = 1; size < written.size(); ++size) {

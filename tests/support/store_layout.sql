@@ -7,7 +7,12 @@ CREATE TABLE message (
   is_from_me INTEGER DEFAULT 0, item_type INTEGER DEFAULT 0,
   associated_message_guid TEXT, associated_message_type INTEGER DEFAULT 0,
   cache_has_attachments INTEGER DEFAULT 0, attributedBody BLOB, error INTEGER DEFAULT 0,
-  schedule_type INTEGER DEFAULT 0, is_sent INTEGER DEFAULT 0);
+  schedule_type INTEGER DEFAULT 0, is_sent INTEGER DEFAULT 0, is_delivered INTEGER DEFAULT 0,
+  date_delivered INTEGER DEFAULT 0, date_edited INTEGER DEFAULT 0, date_retracted INTEGER DEFAULT 0,
+  message_summary_info BLOB, thread_originator_guid TEXT, reply_to_guid TEXT,
+  part_count INTEGER DEFAULT 0, associated_message_emoji TEXT);
+CREATE INDEX message_idx_associated_message2 ON message (associated_message_guid)
+  WHERE associated_message_guid IS NOT NULL;
 CREATE TABLE chat (
   ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, style INTEGER,
   state INTEGER, chat_identifier TEXT, service_name TEXT, display_name TEXT, account_id TEXT);
