@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "store/catch_up.h"
 #include "store/newest_key.h"
 #include "store/schema.h"
 #include "store/store_continuity.h"
@@ -11,16 +12,6 @@ namespace msgbridge {
 namespace {
 
 constexpr std::int64_t anyKey = std::numeric_limits<std::int64_t>::max();
-
-// One below the key, or the key where none is below (a cursor's numbers
-// are the host's, never trusted to leave room).
-std::int64_t below(std::int64_t key) {
-  return key == std::numeric_limits<std::int64_t>::min() ? key : key - 1;
-}
-
-bool holds(const std::vector<std::int64_t>& keys, std::int64_t key) {
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
 
 void append(PositionedRows& rows, PositionedRows more) {
   rows.insert(rows.end(), std::make_move_iterator(more.begin()),
@@ -43,39 +34,6 @@ ConversationPages::ConversationPages(const Texts& texts, std::string_view column
       changes_(texts),
       statements_(columns, schedulingOf(texts), whole_.andWhole()) {}
 
-ConversationPages::Reach ConversationPages::reach(std::int64_t newest, const NewerPage* since,
-                                                  std::int64_t present) const {
-  // What a cursor has passed already stays passed, but for what it held.
-  std::int64_t above = since != nullptr ? since->seen : 0;
-  if (since != nullptr && !since->held.empty()) {
-    above = std::min(above, below(*std::min_element(since->held.begin(), since->held.end())));
-  }
-  Reach out{newest, {}};
-  for (const std::int64_t key : whole_.notWholeYet(present, above, newest)) {
-    if (since != nullptr && key <= since->seen && !holds(since->held, key)) continue;
-    if (out.held.size() == mostHeld) {
-      // More than a cursor can hold: it stands below the first it cannot.
-      out.bound = below(key);
-      break;
-    }
-    out.held.push_back(key);
-  }
-  return out;
-}
-
-NewerPage ConversationPages::newerAt(std::int64_t bound, const Reach& reach, std::int64_t present,
-                                     const NewerPage* since) const {
-  NewerPage newer{bound, MessagePosition::endOf(present), {}, std::nullopt,
-                  ChangesSince{present - MessageChanges::lag, bound, MessagePosition::oldestEnd()}};
-  for (const std::int64_t key : reach.held) {
-    if (key <= bound) newer.held.push_back(key);
-  }
-  newer.anchor = since != nullptr && since->seen == bound && since->anchor
-                     ? since->anchor
-                     : anchorOf(texts_, bound);
-  return newer;
-}
-
 ConversationPage ConversationPages::page(const std::string& conversation, const PageCursor& cursor,
                                          std::int64_t count, std::int64_t present,
                                          Changes changes) const {
@@ -86,7 +44,7 @@ ConversationPage ConversationPages::page(const std::string& conversation, const 
   // whole yet is looked for before the messages are, so that a message
   // whole by then is whole when they are read.
   const std::int64_t newest = newestMessageKey(texts_);
-  const Reach reached = reach(newest, since, present);
+  const Reach reached = reachOf(whole_, newest, since, present);
   if (since != nullptr) {
     std::vector<std::int64_t> listed;
     ConversationPage page = catchUp(conversation, *since, reached, count, present, listed);
@@ -108,7 +66,7 @@ ConversationPage ConversationPages::page(const std::string& conversation, const 
           ? before(conversation, back->before, anyKey, count + 1, present)
           : before(conversation, MessagePosition::newestEnd(), reached.bound, count + 1, present);
   ConversationPage page;
-  page.newer = newerAt(reached.bound, reached, present, nullptr);
+  page.newer = cursorAt(texts_, reached.bound, reached, present, nullptr);
   page.more = rows.size() > static_cast<std::size_t>(count);
   if (page.more) {
     rows.resize(static_cast<std::size_t>(count));
@@ -123,56 +81,31 @@ ConversationPage ConversationPages::catchUp(const std::string& conversation, con
                                             const Reach& reached, std::int64_t count,
                                             std::int64_t present,
                                             std::vector<std::int64_t>& listed) const {
-  // In the order recorded, one more than asked for: the scheduled messages
-  // come due, by position; the held ones whole now, by key (all below
-  // seen); then what was recorded since, by key.
-  const std::int64_t wanted = count + 1;
-  PositionedRows rows;
+  CatchUpSources from;
   if (!statements_.dueSince.empty()) {
-    rows = positioned(texts_.must(statements_.dueSince, {conversation, wanted, present, since.seen,
-                                                         since.due.date, since.due.id}));
+    from.due = [&](std::int64_t n) {
+      return positioned(texts_.must(statements_.dueSince, {conversation, n, present, since.seen,
+                                                           since.due.date, since.due.id}));
+    };
   }
-  const std::size_t due = rows.size();
-  if (!since.held.empty() && rows.size() < static_cast<std::size_t>(wanted)) {
-    Args args{conversation, wanted - static_cast<std::int64_t>(rows.size()), present};
+  from.held = [&](std::int64_t n) {
+    Args args{conversation, n, present};
     for (std::size_t k = 0; k < mostHeld; ++k) {
       args.emplace_back(k < since.held.size() ? since.held[k] : std::int64_t{0});
     }
-    append(rows, positioned(texts_.must(statements_.heldWhole, args)));
-  }
-  const std::size_t held = rows.size();
-  if (rows.size() < static_cast<std::size_t>(wanted)) {
-    append(rows, joinedSince(conversation, since.seen, reached.bound,
-                             wanted - static_cast<std::int64_t>(rows.size()), present));
-  }
-
+    return positioned(texts_.must(statements_.heldWhole, args));
+  };
+  from.recorded = [&](std::int64_t n) {
+    return joinedSince(conversation, since.seen, reached.bound, n, present);
+  };
+  CaughtUp caught = msgbridge::catchUp(texts_, since, reached, count, present, from);
   ConversationPage page;
-  page.more = rows.size() > static_cast<std::size_t>(count);
-  if (!page.more) {
-    page.newer = newerAt(reached.bound, reached, present, &since);
-  } else {
-    rows.resize(static_cast<std::size_t>(count));
-    const PositionedRow& last = rows.back();
-    if (rows.size() <= due) {
-      // Among the scheduled ones: the rest of them, then all else, again.
-      page.newer = since;
-      page.newer.due = last.position;
-    } else if (rows.size() <= held) {
-      // Among the held ones: those above it still held, and those not whole.
-      page.newer = since;
-      page.newer.due = MessagePosition::endOf(present);
-      page.newer.held.clear();
-      for (const std::int64_t key : since.held) {
-        if (key > last.position.id || holds(reached.held, key)) page.newer.held.push_back(key);
-      }
-    } else {
-      page.newer = newerAt(last.position.id, reached, present, &since);
-    }
-  }
-  std::sort(rows.begin(), rows.end(),
+  page.newer = std::move(caught.newer);
+  page.more = caught.more;
+  std::sort(caught.rows.begin(), caught.rows.end(),
             [](const PositionedRow& a, const PositionedRow& b) { return a.position < b.position; });
-  for (const PositionedRow& row : rows) listed.push_back(row.position.id);
-  page.rows = rowsOf(std::move(rows));
+  for (const PositionedRow& row : caught.rows) listed.push_back(row.position.id);
+  page.rows = rowsOf(std::move(caught.rows));
   return page;
 }
 
@@ -216,7 +149,6 @@ PositionedRows ConversationPages::joinedSince(const std::string& conversation, s
                                               std::int64_t bound, std::int64_t count,
                                               std::int64_t present) const {
   PositionedRows rows;
-  if (bound <= seen) return rows;
   // Each of the person's chats by the join's own key, merged by key: a
   // message joined to two of them counts once.
   for (const Row& chat : texts_.must(handleChatsSql, {conversation})) {

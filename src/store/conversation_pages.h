@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/catch_up.h"
 #include "store/chat_walk.h"
 #include "store/message_changes.h"
 #include "store/page_cursor.h"
@@ -71,13 +72,6 @@ class ConversationPages {
   const PageStatements& statements() const { return statements_; }
 
  private:
-  // What a page may pass: the keys up to bound, but those held.
-  struct Reach {
-    std::int64_t bound;
-    std::vector<std::int64_t> held;
-  };
-  Reach reach(std::int64_t newest, const NewerPage* since, std::int64_t present) const;
-
   // The count messages just before the position, of a key at most newest,
   // newest first.
   PositionedRows before(const std::string& conversation, MessagePosition position,
@@ -93,9 +87,6 @@ class ConversationPages {
   // Of a key above seen and at most bound, the count first recorded, by key.
   PositionedRows joinedSince(const std::string& conversation, std::int64_t seen, std::int64_t bound,
                              std::int64_t count, std::int64_t present) const;
-  // The cursor that stands after bound, holding what reach holds up to it.
-  NewerPage newerAt(std::int64_t bound, const Reach& reach, std::int64_t present,
-                    const NewerPage* since) const;
 
   const Texts& texts_;
   FetchWay way_;

@@ -12,10 +12,14 @@
 namespace msgbridge {
 namespace {
 
+}  // namespace
+
 // The rows that change a tapback: adds and removals, the earlier sticker.
-constexpr std::string_view tapback =
+const std::string_view MessageChanges::tapbackRow =
     "(m.associated_message_type = 1000 OR m.associated_message_type BETWEEN 2000 AND 2007"
     " OR m.associated_message_type BETWEEN 3000 AND 3007)";
+
+namespace {
 
 std::string oneChat(std::string_view columns, const std::string& conditions,
                     std::string_view order) {
@@ -47,21 +51,21 @@ std::string anyOf(const Texts& texts, std::initializer_list<std::string_view> co
 MessageChanges::MessageChanges(const Texts& texts) : texts_(texts) {
   if (hasColumn(texts, "message", "associated_message_guid").value_or(false)) {
     tapbacks_ = oneChat("j.message_id, m.associated_message_guid",
-                        std::string(tapback) + " AND j.message_id > ?3 AND j.message_id <= ?4",
+                        std::string(tapbackRow) + " AND j.message_id > ?3 AND j.message_id <= ?4",
                         "\nORDER BY j.message_id LIMIT ?5");
   }
   const std::string edited = anyOf(texts, {"date_edited", "date_retracted"});
   const std::string received = anyOf(texts, {"date_delivered", "date_read"});
-  std::string either;
+  std::string& either = either_;
   if (!edited.empty()) either = "(m.date >= ?6 AND " + edited + ")";
   if (!received.empty()) {
     either += (either.empty() ? "" : " OR ") + std::string("(m.date >= ?7 AND ") + received + ")";
   }
   if (!either.empty()) {
+    either = "(" + either + ")";
     changed_ = oneChat("m.date, m.ROWID",
                        std::string(filter::ordinaryMessage) + std::string(filter::andPlacedDate) +
-                           "\n  AND j.message_date >= ?3 AND j.message_id <= ?4 AND (" + either +
-                           ")",
+                           "\n  AND j.message_date >= ?3 AND j.message_id <= ?4 AND " + either,
                        "");
   }
 }

@@ -56,9 +56,17 @@ class MessageChanges {
   const std::string& tapbacksSql() const { return tapbacks_; }
   const std::string& changedSql() const { return changed_; }
 
+  // The conditions on m those are built from, for a search over every
+  // conversation: a row that changes a tapback; and a message changed
+  // since (?5 the time since, ?6 the earliest date of an edit, ?7 of a
+  // receipt), empty where the store records no such change.
+  static const std::string_view tapbackRow;
+  const std::string& changedSince() const { return either_; }
+
  private:
   const Texts& texts_;
   std::string tapbacks_;
+  std::string either_;
   std::string changed_;
 };
 

@@ -17,7 +17,10 @@ namespace {
 //   version 1 (the release before), older as version 2; newer: seen, due's
 //     date and key. Its check is over the identifier the store kept.
 enum Version : std::uint8_t { first = 1, current = 2 };
-enum Kind : std::uint8_t { older = 'o', newer = 'n' };
+enum Kind : std::uint8_t { older = 'o', newer = 'n', watch = 'w' };
+// What a watch's cursor is bound to in place of a conversation: no handle
+// can be this text, so it reads for no conversation, nor theirs for it.
+constexpr std::string_view everyConversation = "\x01watch";
 constexpr std::string_view digits = "0123456789abcdef";
 using Bytes = std::vector<std::uint8_t>;
 
@@ -66,14 +69,18 @@ void put(Bytes& bytes, std::uint64_t number, int size = 8) {
   }
 }
 
-std::string sealed(Bytes bytes, std::string_view handle) {
-  put(bytes, check(bytes, nameOf(handle)));
+std::string hexOf(const Bytes& bytes) {
   std::string out;
   for (std::uint8_t byte : bytes) {
     out += digits[byte >> 4];
     out += digits[byte & 0xf];
   }
   return out;
+}
+
+std::string sealed(Bytes bytes, std::string_view handle) {
+  put(bytes, check(bytes, nameOf(handle)));
+  return hexOf(bytes);
 }
 
 // The bytes of a hexadecimal text in lower case, or nothing.
@@ -149,8 +156,8 @@ std::string cursorText(const OlderPage& page, std::string_view handle) {
   return sealed(std::move(bytes), handle);
 }
 
-std::string cursorText(const NewerPage& page, std::string_view handle) {
-  Bytes bytes{current, newer};
+Bytes newerBytes(const NewerPage& page, Kind kind) {
+  Bytes bytes{current, kind};
   for (std::int64_t number : {page.seen, page.due.date, page.due.id}) {
     put(bytes, static_cast<std::uint64_t>(number));
   }
@@ -164,39 +171,74 @@ std::string cursorText(const NewerPage& page, std::string_view handle) {
   for (std::int64_t number : {changes.at, changes.key, changes.after.date, changes.after.id}) {
     put(bytes, static_cast<std::uint64_t>(number));
   }
-  return sealed(std::move(bytes), handle);
+  return bytes;
 }
 
-std::optional<PageCursor> readCursor(std::string_view text, std::string_view handle) {
-  if (text.empty()) return LatestPage{};
+std::string cursorText(const NewerPage& page, std::string_view handle) {
+  return sealed(newerBytes(page, newer), handle);
+}
+
+std::string watchCursorText(const NewerPage& page) {
+  Bytes bytes = newerBytes(page, watch);
+  put(bytes, check(bytes, everyConversation));
+  return hexOf(bytes);
+}
+
+// A text's version, kind and fields, the bytes its check is over and the
+// check it holds; nothing for a text of no such shape.
+struct Opened {
+  Version version;
+  Kind kind;
+  PageCursor cursor;
+  Bytes checked;
+  std::uint64_t written;
+};
+std::optional<Opened> opened(std::string_view text) {
   std::optional<Bytes> bytes = bytesOf(text);
   if (!bytes || bytes->size() < 2) return std::nullopt;
   const auto version = static_cast<Version>((*bytes)[0]);
   const auto kind = static_cast<Kind>((*bytes)[1]);
-  if (version < first || version > current || (kind != older && kind != newer)) {
+  if (version < first || version > current || (kind != older && kind != newer && kind != watch) ||
+      (kind == watch && version != current)) {
     return std::nullopt;
   }
   Reader in(*bytes);
   in.next(2);
-  std::optional<PageCursor> cursor = fieldsOf(version, kind, in);
+  std::optional<PageCursor> cursor = fieldsOf(version, kind == watch ? newer : kind, in);
   const std::size_t end = in.at();
   const std::optional<std::uint64_t> written = in.next();
   if (!cursor || !written || in.at() != bytes->size()) return std::nullopt;
   bytes->resize(end);
+  return Opened{version, kind, std::move(*cursor), std::move(*bytes), *written};
+}
+
+std::optional<PageCursor> readCursor(std::string_view text, std::string_view handle) {
+  if (text.empty()) return LatestPage{};
+  std::optional<Opened> cursor = opened(text);
+  if (!cursor || cursor->kind == watch) return std::nullopt;
   // The release before bound its cursors to the identifier the store kept
   // the conversation under, which was the handle or its number without
   // punctuation.
   std::vector<std::string> names;
-  if (version != first) {
+  if (cursor->version != first) {
     names.push_back(nameOf(handle));
   } else {
     names.emplace_back(handle);
     if (std::optional<std::string> number = withoutPunctuation(handle)) names.push_back(*number);
   }
   for (const std::string& name : names) {
-    if (check(*bytes, name) == *written) return cursor;
+    if (check(cursor->checked, name) == cursor->written) return std::move(cursor->cursor);
   }
   return std::nullopt;
+}
+
+std::optional<NewerPage> readWatchCursor(std::string_view text) {
+  std::optional<Opened> cursor = opened(text);
+  if (!cursor || cursor->kind != watch ||
+      check(cursor->checked, everyConversation) != cursor->written) {
+    return std::nullopt;
+  }
+  return std::get<NewerPage>(std::move(cursor->cursor));
 }
 
 }  // namespace msgbridge

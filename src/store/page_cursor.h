@@ -72,6 +72,13 @@ std::uint32_t guidHash(std::string_view guid);
 std::string cursorText(const OlderPage& page, std::string_view handle);
 std::string cursorText(const NewerPage& page, std::string_view handle);
 
+// A watch's cursor: what the store recorded since, in every one-to-one
+// conversation, as the text a watch gives a host; valid for no
+// conversation's pages. Nothing for any other text: a read's cursor, one cut
+// short, lengthened or edited.
+std::string watchCursorText(const NewerPage& page);
+[[nodiscard]] std::optional<NewerPage> readWatchCursor(std::string_view text);
+
 // The page a request's text asks for: the empty text is the latest page, any
 // other must be a cursor this tool made for the handle's conversation, of
 // this release or the one before (whose cursors were bound to the identifier
