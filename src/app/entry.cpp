@@ -18,6 +18,7 @@ void run(int argc, char** argv) {
   if (command == "threads") threadsJob(readInput());
   if (command == "read") readJob(readInput());
   if (command == "send") sendJob(readInput());
+  if (command == "watch") watchJob(readInput());
   stop(Stop::badInput);
 }
 

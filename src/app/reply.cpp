@@ -46,4 +46,12 @@ void answer(const Reply& reply) {
   end(writeAll(STDOUT_FILENO, *bytes) ? 0 : unwritten);
 }
 
+bool writeLine(const Reply& reply) {
+  std::optional<std::string> bytes = serialise(reply);
+  if (!bytes) return false;
+  *bytes += '\n';
+  std::signal(SIGPIPE, SIG_IGN);
+  return writeAll(STDOUT_FILENO, *bytes);
+}
+
 }  // namespace msgbridge

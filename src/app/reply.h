@@ -26,4 +26,11 @@ inline Reply textOrNull(const std::optional<std::string>& text) {
 // when standard output does not take all of it.
 [[noreturn]] void answer(const Reply& reply);
 
+// For a job that writes many replies, one a line (a watch): writes the reply
+// and a line feed to standard output, all of it or nothing of it as far as
+// the reader can tell, at once (nothing is buffered). False when the reply
+// cannot be serialised or standard output takes it no longer (the reader
+// went away); a closed output never ends the run by SIGPIPE.
+[[nodiscard]] bool writeLine(const Reply& reply);
+
 }  // namespace msgbridge

@@ -79,6 +79,21 @@ std::vector<std::string> handles(const Request& in) {
   return accepted;
 }
 
+std::optional<std::vector<std::string>> someHandles(const Request& in) {
+  if (!in.is_object() || !in.contains("handles")) return std::nullopt;
+  return handles(in);
+}
+
+std::optional<NewerPage> watchFrom(const Request& in) {
+  if (!in.is_object()) return std::nullopt;
+  auto found = in.find("newer");
+  if (found == in.end()) return std::nullopt;
+  if (!found->is_string()) stop(Stop::badInput);
+  std::optional<NewerPage> cursor = readWatchCursor(found->get_ref<const std::string&>());
+  if (!cursor) stop(Stop::badInput);
+  return cursor;
+}
+
 std::string handle(const Request& in) {
   if (!in.is_object()) stop(Stop::badInput);
   auto found = in.find("handle");

@@ -22,6 +22,16 @@ namespace msgbridge {
 // request order, duplicates kept. Anything else ends the run with badInput.
 std::vector<std::string> handles(const Request& in);
 
+// The request's "handles" as handles takes them, or nothing when the
+// request has none: a watch of every conversation. Present but no such list,
+// it ends the run with badInput (a watch never widens what it was asked).
+[[nodiscard]] std::optional<std::vector<std::string>> someHandles(const Request& in);
+
+// The request's "newer" for a watch: nothing when the request has none (the
+// watch starts from now), else a text this tool made as a watch's cursor;
+// anything else (a read's cursor among them) ends the run with badInput.
+[[nodiscard]] std::optional<NewerPage> watchFrom(const Request& in);
+
 // The request's "handle": a text that looks like a person. Anything else
 // ends the run with badInput.
 std::string handle(const Request& in);

@@ -15,5 +15,8 @@ namespace msgbridge {
 [[noreturn]] void readJob(const Request& in);
 // Sends a text into an existing conversation and confirms it from the store.
 [[noreturn]] void sendJob(const Request& in);
+// Streams what the store records in the one-to-one conversations, a line
+// each, for as long as it runs.
+[[noreturn]] void watchJob(const Request& in);
 
 }  // namespace msgbridge

@@ -13,7 +13,9 @@ validator; the validating is the library's, this only feeds it.
       holding what the run wrote to standard output: with status 0 one
       compact JSON object, no line break after it, valid against the job's
       reply schema; with any other status nothing at all; and every status
-      one that exit-statuses.json lists for the job.
+      one that exit-statuses.json lists for the job. A watch writes lines
+      instead: each one compact JSON object valid against watch.line, with
+      any status (what it wrote before a failure stands).
 """
 
 import json
@@ -22,7 +24,9 @@ import sys
 
 from jsonschema import Draft202012Validator
 
-JOBS = ("check", "recent", "threads", "read", "send")
+JOBS = ("check", "recent", "threads", "read", "send", "watch")
+# What each job answers with: one reply, or a line at a time.
+ANSWER = {job: "reply" for job in JOBS} | {"watch": "line"}
 DRAFT = "https://json-schema.org/draft/2020-12/schema"
 
 
@@ -64,7 +68,7 @@ def meta(protocol):
                 problems.append(f"{path.name}: $defs/{name} differs from {seen[0]}'s")
     names = {path.name for path in protocol.glob("*.schema.json")}
     for job in JOBS:
-        for side in ("request", "reply"):
+        for side in ("request", ANSWER[job]):
             if f"{job}.{side}.schema.json" not in names:
                 problems.append(f"no {job}.{side}.schema.json")
     return problems
@@ -81,6 +85,25 @@ def verdicts(protocol):
     return []
 
 
+def lines(validator, path, out):
+    problems = []
+    text = out.decode()
+    if text and not text.endswith("\n"):
+        problems.append(f"{path.name}: its last line is cut short")
+    for number, line in enumerate(text.splitlines(), 1):
+        try:
+            value = json.loads(line)
+        except ValueError as error:
+            problems.append(f"{path.name}:{number}: not JSON: {error}")
+            continue
+        if json.dumps(value, ensure_ascii=False, separators=(",", ":")) != line:
+            problems.append(f"{path.name}:{number}: not one compact JSON object")
+        error = first_error(validator, value)
+        if error is not None:
+            problems.append(f"{path.name}:{number}: {error}")
+    return problems
+
+
 def runs(protocol, folder):
     known = validators(protocol)
     table = load(protocol / "exit-statuses.json")["statuses"]
@@ -94,6 +117,9 @@ def runs(protocol, folder):
         out = path.read_bytes()
         if status not in allowed.get(job, ()):
             problems.append(f"{path.name}: status {status} is not listed for {job}")
+        if ANSWER.get(job) == "line":
+            problems += lines(known["watch.line"], path, out)
+            continue
         if status != 0:
             if out:
                 problems.append(f"{path.name}: status {status} with output")

@@ -13,7 +13,8 @@
 namespace msgbridge::testing {
 namespace {
 
-constexpr std::array<std::string_view, 5> jobs = {"check", "recent", "threads", "read", "send"};
+constexpr std::array<std::string_view, 6> jobs = {"check", "recent", "threads", "read", "send",
+                                                  "watch"};
 
 }  // namespace
 

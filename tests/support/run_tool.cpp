@@ -170,6 +170,105 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   return run;
 }
 
+struct RunningTool::Ends {
+  UniqueFd out;
+};
+
+RunningTool::RunningTool(const std::vector<std::string>& args, std::string_view input,
+                         const std::filesystem::path& home)
+    : ends_(std::make_unique<Ends>()), args_(args) {
+  static const bool ignoringSigpipe = (::signal(SIGPIPE, SIG_IGN), true);
+  (void)ignoringSigpipe;
+  Pipe in, out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv_strings{MSGBRIDGE_TOOL};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings = environmentWithHome(home);
+  std::vector<char*> envp;
+  for (auto& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, startFlags());
+  const int spawned = ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  in.read.reset();
+  out.write.reset();
+  if (spawned != 0) throw std::runtime_error("cannot start the tool");
+  // A request is small: the pipe takes it whole.
+  if (::write(in.write.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("the request did not reach the tool");
+  }
+  in.write.reset();
+  ends_->out = std::move(out.read);
+}
+
+RunningTool::~RunningTool() {
+  if (wait(std::chrono::milliseconds(0)) == -1) {
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+std::optional<std::string> RunningTool::line(std::chrono::milliseconds time) {
+  const auto deadline = Clock::now() + time;
+  for (;;) {
+    if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      written_ += line + "\n";
+      return line;
+    }
+    if (!ends_->out) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd fd{ends_->out.get(), POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[65536];
+    const ssize_t got = ::read(ends_->out.get(), buffer, sizeof buffer);
+    if (got <= 0) {
+      ends_->out.reset();
+    } else {
+      pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+}
+
+void RunningTool::signal(int number) { ::kill(pid_, number); }
+
+void RunningTool::closeOutput() { ends_->out.reset(); }
+
+int RunningTool::wait(std::chrono::milliseconds time) {
+  if (status_ != -1) return status_;
+  const auto deadline = Clock::now() + time;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      // What it wrote is checked against the protocol with every other run.
+      while (line(std::chrono::milliseconds(0))) {
+      }
+      // A run killed here says nothing of the protocol: it is not recorded.
+      ToolRun run;
+      run.status = WIFEXITED(status) ? status_ : -1;
+      run.out = written_ + pending_;
+      recordRun(args_, run);
+      return status_;
+    }
+    if (Clock::now() >= deadline) return -1;
+    ::usleep(2000);
+  }
+}
+
 std::vector<ToolRun> sideBySide(const std::vector<std::function<ToolRun()>>& runs) {
   std::vector<std::future<ToolRun>> started;
   for (const auto& run : runs) started.push_back(std::async(std::launch::async, run));

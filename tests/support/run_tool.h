@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,39 @@ inline ToolRun runJob(std::string_view job, std::string_view input,
                       const std::filesystem::path& home, RunOptions options = {}) {
   return runTool({std::string(job)}, input, home, options);
 }
+
+// A run of the tool that goes on while the test watches it: its request
+// written and its input closed, its standard output read a line at a time.
+// A run still going when this goes is killed and waited for.
+class RunningTool {
+ public:
+  RunningTool(const std::vector<std::string>& args, std::string_view input,
+              const std::filesystem::path& home);
+  ~RunningTool();
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  // The next line it wrote (without its line feed), waiting at most the
+  // time; nothing when none came by then or its output ended.
+  std::optional<std::string> line(std::chrono::milliseconds wait = std::chrono::seconds(10));
+  // Sends it a signal.
+  void signal(int number);
+  // Closes the end it writes to, as a reader that goes away does.
+  void closeOutput();
+  // Waits at most the time for it to end: its status as ToolRun gives one,
+  // what it wrote that no line took is kept with it; -1 when it did not end.
+  int wait(std::chrono::milliseconds time = std::chrono::seconds(10));
+  int pid() const { return pid_; }
+
+ private:
+  struct Ends;
+  std::unique_ptr<Ends> ends_;
+  int pid_ = -1;
+  int status_ = -1;
+  std::string pending_;
+  std::vector<std::string> args_;
+  std::string written_;  // every line it wrote, for the record of runs
+};
 
 // Starts every run at once, each on a thread of its own, and gives what they
 // did in the given order: runs that each sit out a fixed wait (a lock's
