@@ -108,6 +108,48 @@ TEST(WatchTest, WatchesOnlyTheHandlesAsked) {
   EXPECT_EQ(batchOf(watch), std::vector<std::int64_t>{begun});
 }
 
+// With "details" a tapback on an earlier message comes as a "changed"
+// line with the message as it is now; with "files" each message lists its
+// files; a message scheduled to go out is given once its time has come.
+TEST(WatchTest, ChangesFilesAndScheduledMessages) {
+  LiveStore live;
+  const std::int64_t old = live.say("an earlier message");
+  live.store.exec("UPDATE message SET guid = 'earlier' WHERE ROWID = " + std::to_string(old));
+  RunningTool watch({"watch"}, R"({"details":true,"files":true})", live.home.path());
+  ASSERT_TRUE(next(watch).contains("newer"));
+
+  const std::int64_t tapback = live.store.addMessage(
+      live.chat, {.text = "Loved", .date = storeNow(), .associatedType = 2000});
+  live.store.exec("UPDATE message SET associated_message_guid = 'p:0/earlier' WHERE ROWID = " +
+                  std::to_string(tapback));
+  json changed;
+  for (json line = next(watch); !line.is_null() && changed.is_null(); line = next(watch)) {
+    ASSERT_FALSE(line.contains("message")) << "a tapback is no message: " << line;
+    if (line.contains("changed")) changed = line;
+  }
+  ASSERT_FALSE(changed.is_null());
+  EXPECT_EQ(changed["changed"]["id"], old);
+  EXPECT_EQ(changed["changed"]["reactions"][0]["kind"], "love");
+  EXPECT_EQ(changed["handle"], ada);
+
+  const std::int64_t later = live.store.addMessage(
+      live.chat, {.text = "sent later", .date = storeNow() + 1500000000, .fromMe = 1,
+                  .scheduleType = 2});
+  const std::int64_t photo = live.say("\uFFFC");
+  live.store.addAttachment(photo);
+  json given;
+  for (json line = next(watch); !line.is_null(); line = next(watch)) {
+    if (line.contains("message") && line["message"]["id"] == photo) given = line;
+    if (!given.is_null() && line.contains("newer")) break;
+  }
+  ASSERT_FALSE(given.is_null());
+  EXPECT_EQ(given["message"]["files"].size(), 1u);
+  // Its time comes; Messages writes its row as it sends it.
+  std::this_thread::sleep_for(1600ms);
+  live.store.exec("UPDATE message SET is_sent = 1 WHERE ROWID = " + std::to_string(later));
+  EXPECT_EQ(batchOf(watch), std::vector<std::int64_t>{later});
+}
+
 // "once" gives what was recorded since the cursor and ends.
 TEST(WatchTest, OnceGivesWhatCameSinceAndEnds) {
   LiveStore live;
