@@ -70,6 +70,26 @@ std::vector<std::string> environmentWithHome(const std::filesystem::path& home) 
   return env;
 }
 
+// Starts the command with the home, its descriptors as the actions set
+// them up (which it then destroys); posix_spawn's result.
+int spawnWith(posix_spawn_file_actions_t& actions, std::vector<std::string> command,
+              const std::filesystem::path& home, pid_t& pid) {
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = environmentWithHome(home);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, startFlags());
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned;
+}
+
 }  // namespace
 
 ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
@@ -88,26 +108,13 @@ ToolRun runTool(const std::vector<std::string>& args, std::string_view input,
   }
   posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
 
-  std::vector<std::string> argv_strings = options.prefix;
+  std::vector<std::string> command = options.prefix;
   const std::string tool = options.tool.empty() ? MSGBRIDGE_TOOL : options.tool.string();
-  argv_strings.push_back(tool);
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = environmentWithHome(home);
-  std::vector<char*> envp;
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
+  command.push_back(tool);
+  command.insert(command.end(), args.begin(), args.end());
   const auto started = Clock::now();
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, startFlags());
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = spawnWith(actions, command, home, pid);
   in.read.reset();
   out.write.reset();
   err.write.reset();
@@ -185,21 +192,9 @@ RunningTool::RunningTool(const std::vector<std::string>& args, std::string_view 
   posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argv_strings{MSGBRIDGE_TOOL};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = environmentWithHome(home);
-  std::vector<char*> envp;
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, startFlags());
-  const int spawned = ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  std::vector<std::string> command{MSGBRIDGE_TOOL};
+  command.insert(command.end(), args.begin(), args.end());
+  const int spawned = spawnWith(actions, command, home, pid_);
   in.read.reset();
   out.write.reset();
   if (spawned != 0) throw std::runtime_error("cannot start the tool");
