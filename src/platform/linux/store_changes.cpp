@@ -62,7 +62,14 @@ bool StoreChanges::take() {
       if ((event->mask & lost) != 0 || (event->mask & IN_Q_OVERFLOW) != 0) {
         // The folder went, or events were dropped: anything may have changed.
         changed = true;
-        if ((event->mask & lost) != 0) state_->folderWatch = -1;
+        if ((event->mask & lost) != 0 && event->wd == state_->folderWatch) {
+          // A folder moved away keeps its watch: end it, so that only the
+          // folder at the path is watched.
+          if ((event->mask & IN_IGNORED) == 0) {
+            inotify_rm_watch(state_->events.get(), state_->folderWatch);
+          }
+          state_->folderWatch = -1;
+        }
       } else if (storeFile(name)) {
         changed = true;
       }
