@@ -49,6 +49,25 @@ INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES
   (6, 14, (SELECT date FROM message WHERE ROWID = 14)),
   (6, 15, (SELECT date FROM message WHERE ROWID = 15));
 
+-- What Messages shows on Ada's conversation besides the texts (read with
+-- "details"). Tapbacks are rows of their own, joined to the chat and
+-- pointing at a part of their message: message 4 is the person's love on
+-- Ada's photo, message 16 Ada's emoji on message 6, which answers message 5
+-- inline. Ada edited message 7 two minutes after sending it.
+UPDATE message SET associated_message_guid = 'p:0/demo-3' WHERE ROWID = 4;
+UPDATE message SET thread_originator_guid = 'demo-5' WHERE ROWID = 6;
+UPDATE message SET date_edited = date + 2 * 60000000000 WHERE ROWID = 7;
+INSERT INTO message (ROWID, guid, date, is_from_me, text, associated_message_type, associated_message_guid, associated_message_emoji) VALUES
+  (16, 'demo-16', (SELECT now FROM demo_clock) - 150 * 60000000000, 0, 'Reacted 📚 to “Yes! Reading them tonight.”', 2006, 'p:0/demo-6', '📚');
+INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES
+  (1, 16, (SELECT date FROM message WHERE ROWID = 16));
+-- Receipts: the person's messages sent and delivered, Ada read messages 2
+-- and 6 (she sends read receipts), and the person read hers but the latest.
+UPDATE message SET is_sent = 1, is_delivered = 1, date_delivered = date + 3000000000
+  WHERE is_from_me = 1;
+UPDATE message SET date_read = date + 20 * 60000000000 WHERE ROWID IN (2, 6);
+UPDATE message SET date_read = date + 5 * 60000000000 WHERE ROWID IN (1, 3, 5);
+
 -- Message 3's photo, on this Mac (scripts/demo-home writes the file), and a
 -- link preview Messages keeps beside it, which no reply lists.
 INSERT INTO attachment (ROWID, guid, filename, uti, mime_type, transfer_state, is_outgoing, transfer_name, total_bytes, hide_attachment) VALUES

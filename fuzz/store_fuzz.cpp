@@ -1,10 +1,12 @@
 // Store files as they may be found: the input is written as the store of a
-// home, opened and tested for its layout, then every job runs on it. Whatever
-// the file holds, each job ends with one of its statuses, and a reply has
-// the reply's shape.
+// home, opened and tested for its layout, then every job runs on it, read
+// also with details and catching up. Whatever the file holds, each job ends
+// with one of its statuses, and a reply has the reply's shape.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -14,7 +16,9 @@
 #include "app/request_checks.h"
 #include "harness.h"
 #include "jobs/jobs.h"
+#include "store/page_cursor.h"
 #include "store/texts.h"
+#include "text/reaction_target.h"
 
 namespace {
 
@@ -68,6 +72,81 @@ void checkRead(const msgbridge::fuzzing::JobRun& run) {
             message["fromMe"].is_boolean() && isTime(message["sentAt"]) &&
             message["text"].is_string() && message["attachment"].is_boolean());
   }
+}
+
+bool isOneOf(const json& value, std::initializer_list<const char*> names) {
+  if (!value.is_string()) return false;
+  for (const char* name : names) {
+    if (value == name) return true;
+  }
+  return false;
+}
+
+// Each check takes its value by copy: a key missing reads as null there
+// and fails the check, where a lookup in a const value would not be defined.
+void checkReaction(json reaction) {
+  require(reaction.is_object() && reaction.size() == 5);
+  require(isOneOf(reaction["kind"], {"love", "like", "dislike", "laugh", "emphasize", "question",
+                                     "emoji", "sticker"}));
+  // Only an emoji tapback names its emoji.
+  require(reaction["emoji"].is_null() ||
+          (reaction["emoji"].is_string() && reaction["kind"] == "emoji"));
+  require(reaction["fromMe"].is_boolean() && isTime(reaction["at"]));
+  require(reaction["part"].is_number_integer() && reaction["part"].get<std::int64_t>() >= 0 &&
+          reaction["part"].get<std::int64_t>() < msgbridge::mostParts);
+}
+
+// A message listed with its details: the five keys of every message and
+// the six of details, consistent with each other.
+void checkDetailed(json message) {
+  require(message.size() == 11 && message["id"].is_number_integer() &&
+          message["fromMe"].is_boolean() && isTime(message["sentAt"]) &&
+          message["text"].is_string() && message["attachment"].is_boolean());
+  require(message["reactions"].is_array());
+  for (const json& reaction : message["reactions"]) checkReaction(reaction);
+  require(message["edited"].is_boolean() && message["unsent"].is_boolean());
+  if (message["unsent"] == true) {
+    require(message["edited"] == false && message["text"] == "" && message["attachment"] == false &&
+            message["reactions"].empty());
+  }
+  // A reply answers another message, never itself.
+  require(message["replyTo"].is_null() ||
+          (message["replyTo"].is_number_integer() && message["replyTo"] != message["id"]));
+  // Only the person's own messages have a status, and not in a store
+  // that lacks a column it is told from.
+  require(message["status"].is_null() ||
+          (message["fromMe"] == true &&
+           isOneOf(message["status"], {"failed", "read", "delivered", "sent", "sending"})));
+  require(isTimeOrNull(message["readAt"]));
+}
+
+// A page read with "details": true; a catch-up also tells what changed,
+// none of it among its new messages. Gives the page's "newer".
+std::string checkDetailsPage(const msgbridge::fuzzing::JobRun& run, bool catchUp,
+                             std::size_t limit) {
+  if (run.status != 0) return "";
+  json reply = replyOf(run);
+  require(reply.size() == (catchUp ? 6u : 5u));
+  require(reply["messages"].is_array() && reply["messages"].size() <= limit);
+  require(reply["unreadable"].is_number_integer() && reply["unreadable"].get<std::int64_t>() >= 0);
+  require(reply["newer"].is_string() && reply["more"].is_boolean());
+  require(catchUp ? reply["older"].is_null()
+                  : (reply["older"].is_null() || reply["older"].is_string()));
+  std::set<std::int64_t> listed;
+  for (const json& message : reply["messages"]) {
+    checkDetailed(message);
+    require(listed.insert(message["id"].get<std::int64_t>()).second);
+  }
+  if (catchUp) {
+    require(reply["changed"].is_array() && reply["changed"].size() <= limit);
+    std::set<std::int64_t> changed;
+    for (const json& message : reply["changed"]) {
+      checkDetailed(message);
+      const std::int64_t id = message["id"].get<std::int64_t>();
+      require(!listed.contains(id) && changed.insert(id).second);
+    }
+  }
+  return reply["newer"].get<std::string>();
 }
 
 void checkThreads(const msgbridge::fuzzing::JobRun& run, const json& handles) {
@@ -150,6 +229,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkRead(readRun);
   checkThreads(threads, handles);
   checkRecent(recent);
+
+  // With details: the latest page, then a catch-up from its cursor, which
+  // tells the edits and receipts dated after it (the seeds' dates lie
+  // ahead); a store answers its own cursor, never with 10. Then a catch-up
+  // from a cursor that saw only the first few keys and no change, so that
+  // tapbacks are told too, cut at a limit the input picks; holding no
+  // record of its store, it may be told apart from a mangled one (10).
+  const Request page = {{"handle", "+15551234567"}, {"limit", 40}, {"page", ""}, {"details", true}};
+  const fuzzing::JobRun latest = runJob(readJob, page);
+  require(latest.status == 0 || latest.status == 6);
+  if (const std::string newer = checkDetailsPage(latest, false, 40); !newer.empty()) {
+    Request next = page;
+    next["page"] = newer;
+    const fuzzing::JobRun caught = runJob(readJob, next);
+    require((caught.status == 0 || caught.status == 6) &&
+            (caught.status == 0 || caught.out.empty()));
+    checkDetailsPage(caught, true, 40);
+  }
+  const std::int64_t limit = size > 0 ? 1 + data[size / 2] % 8 : 1;
+  NewerPage early;
+  early.seen = 1 + (size > 1 ? data[size / 3] % 4 : 0);
+  early.changes = ChangesSince{};
+  const fuzzing::JobRun fromEarly = runJob(readJob, {{"handle", "+15551234567"},
+                                                     {"limit", limit},
+                                                     {"page", cursorText(early, "+15551234567")},
+                                                     {"details", true}});
+  require(fromEarly.status == 0 || fromEarly.status == 6 || fromEarly.status == 10);
+  for (const fuzzing::JobRun* run : {&latest, &fromEarly}) {
+    require(run->status == 0 || run->out.empty());
+  }
+  checkDetailsPage(fromEarly, true, static_cast<std::size_t>(limit));
   return 0;
 }
 
