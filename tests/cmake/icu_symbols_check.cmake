@@ -1,6 +1,6 @@
 # Checks the ICU symbols that the text code compiled as for macOS's own ICU
 # (renaming disabled, C API only) needs: each must be one of the functions
-# macOS's libicucore exports unversioned on every supported system (README,
+# macOS's libicucore exports unversioned on every supported system (docs/developing.md,
 # "ICU from the system"), and none may carry a version suffix.
 # Usage: cmake -DNM=nm -DOBJECTS=a.o|b.o -P icu_symbols_check.cmake
 cmake_minimum_required(VERSION 3.25)
