@@ -1,8 +1,9 @@
 // The generated store is only worth measuring if the tool takes it for a real
 // one, laid out and analysed as a real release leaves it, its ways to fetch
-// keep their plans there, its archives read as the texts they stand for, the
-// manifest names the conversations it claims, and a seed always gives the
-// same store.
+// keep their plans there, its archives read as the texts they stand for, its
+// tapbacks, edits, unsends, replies and receipts read as what Messages
+// records, the manifest names the conversations it claims, and a seed always
+// gives the same store.
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,42 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/request_checks.h"
 #include "jobs/select_lists.h"
+#include "platform/property_list.h"
 #include "store/latest_messages.h"
+#include "store/message_changes.h"
+#include "store/message_details.h"
+#include "store/messages_by_guid.h"
 #include "store/page_statements.h"
 #include "store/recent_chats.h"
+#include "store/summary_info.h"
 #include "store/whole_messages.h"
 #include "support/database.h"
+#include "support/property_list_builder.h"
 #include "support/run_tool.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
+#include "text/reaction_target.h"
 #include "text/words.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using msgbridge::Delivery;
 using msgbridge::LatestMessages;
 using msgbridge::LatestStatements;
+using msgbridge::MessageChanges;
+using msgbridge::MessageDetail;
+using msgbridge::MessageDetails;
 using msgbridge::PageStatements;
 using msgbridge::RecentChats;
 using msgbridge::RecentStatements;
@@ -41,9 +56,10 @@ using msgbridge::WholeMessages;
 using msgbridge::testing::Database;
 using msgbridge::testing::TempDir;
 
-void generate(const fs::path& home, const std::string& seed) {
-  std::string command = std::string(MSGBRIDGE_GENERATOR) + " --quiet --messages 4000 --chats 120" +
-                        " --now 1790000000 --seed " + seed + " --home '" + home.string() + "' >/dev/null";
+void generate(const fs::path& home, const std::string& seed, const char* messages = "4000") {
+  std::string command = std::string(MSGBRIDGE_GENERATOR) + " --quiet --messages " + messages +
+                        " --chats 120 --now 1790000000 --seed " + seed + " --home '" +
+                        home.string() + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -244,6 +260,49 @@ TEST(GeneratedStore, IsReadThroughItsIndexesTheWaysToFetchWalk) {
   EXPECT_EQ(unwhole.find("SCAN"), std::string::npos) << unwhole;
 }
 
+TEST(GeneratedStore, ReadsDetailsAndWhatChangedSinceThroughMessagesIndexes) {
+  TempDir home;
+  generate(home.path(), "3");
+  const msgbridge::Texts texts = msgbridge::testing::openedAt(home / "Library/Messages/chat.db");
+  const MessageDetails details(texts);
+  const MessageChanges changes(texts);
+  Database db = openStore(home.path());
+
+  // A page's details: its messages by key, the tapbacks on them by their
+  // exact target texts through Messages' partial index of targets, and the
+  // roots of inline replies by guid; what changed since a catch-up: a
+  // chat's tapbacks recorded since through the join's own key, and its
+  // other changes among its join rows since a date. None reads a table
+  // through.
+  // A table laid out by hand.
+  // clang-format off
+  const struct {
+    std::string name, sql;
+    std::initializer_list<const char*> parameters;
+    std::string search;
+  } statements[] = {
+      {"columns", details.columnsSql(2), {"?1", "?2"},
+       "SEARCH m USING INTEGER PRIMARY KEY (rowid=?)"},
+      {"reactions", details.reactionsSql(3), {"?1", "?2", "?3"},
+       "SEARCH r USING INDEX message_idx_associated_message2 (associated_message_guid=?)"},
+      {"by guid", msgbridge::messagesByGuidSql(2), {"?1", "?2", "?3"},
+       "SEARCH m USING COVERING INDEX sqlite_autoindex_message_1 (guid=?)"},
+      {"tapbacks", changes.tapbacksSql(), {"?1", "?2", "?3", "?4", "?5"},
+       "SEARCH j USING COVERING INDEX sqlite_autoindex_chat_message_join_1"
+       " (chat_id=? AND message_id>? AND message_id<?)"},
+      {"changed", changes.changedSql(), {"?1", "?2", "?3", "?4", "?5", "?6", "?7"},
+       "SEARCH j USING COVERING INDEX chat_message_join_idx_message_date_id_chat_id"
+       " (chat_id=? AND message_date>?)"},
+  };
+  // clang-format on
+  for (const auto& statement : statements) {
+    const std::string plan = planOf(db, statement.sql, statement.parameters);
+    EXPECT_NE(plan.find(statement.search), std::string::npos) << statement.name << "\n" << plan;
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << statement.name << "\n" << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << statement.name << "\n" << plan;
+  }
+}
+
 TEST(GeneratedStore, RecordsAttachmentsAsMessagesDoesWithAFewOfTheirFilesOnDisk) {
   TempDir home;
   generate(home.path(), "3");
@@ -316,6 +375,180 @@ TEST(GeneratedStore, RecordsAttachmentsAsMessagesDoesWithAFewOfTheirFilesOnDisk)
   EXPECT_LT(seen["on disk"] * 4, rows);
 }
 
+std::span<const std::uint8_t> blobOf(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+TEST(GeneratedStore, RecordsTapbacksEditsUnsendsRepliesAndReceiptsAsMessagesDoes) {
+  TempDir home;
+  generate(home.path(), "3", "20000");
+  Database db = openStore(home.path());
+
+  // Every message by guid: its chat, whether it is an ordinary message, its
+  // parts, whether it was unsent, the root it answers inline.
+  struct Message {
+    std::int64_t key = 0, chat = 0, parts = 0;
+    bool ordinary = false, unsent = false, answers = false;
+  };
+  std::map<std::string, Message> byGuid;
+  auto all = db.prepare(
+      "SELECT m.guid, m.ROWID, j.chat_id, m.item_type = 0 AND m.associated_message_type = 0,"
+      " m.is_empty, m.part_count, m.thread_originator_guid IS NOT NULL"
+      " FROM message m JOIN chat_message_join j ON j.message_id = m.ROWID");
+  while (all.next()) {
+    Message& message = byGuid[all.bytes(0)];
+    message = {all.integer(1), all.integer(2), all.integer(5)};
+    message.ordinary = all.integer(3) == 1;
+    message.unsent = all.integer(4) == 1;
+    message.answers = all.integer(6) == 1;
+  }
+
+  // Each tapback is on a part of an ordinary message of its own chat, in one
+  // of the three forms; only emoji tapbacks name an emoji, and only a
+  // sticker's add carries its sticker. There are new ones of every kind,
+  // later ones of the same sender on the same part (replacing or removing
+  // it), and removals.
+  using msgbridge::ReactionChange;
+  std::map<std::string, int> seen;
+  std::map<std::tuple<std::string, std::int64_t, std::int64_t>, std::int64_t> live;
+  auto tapbacks = db.prepare(
+      "SELECT r.associated_message_guid, r.associated_message_type, j.chat_id,"
+      " r.associated_message_emoji IS NOT NULL, (SELECT count(*) FROM message_attachment_join a"
+      " JOIN attachment f ON f.ROWID = a.attachment_id WHERE a.message_id = r.ROWID"
+      " AND f.is_sticker = 1), r.is_from_me, CASE WHEN r.is_from_me THEN 0 ELSE r.handle_id END"
+      " FROM message r JOIN chat_message_join j ON j.message_id = r.ROWID"
+      " WHERE r.associated_message_type <> 0 ORDER BY r.ROWID");
+  while (tapbacks.next()) {
+    const std::string text = tapbacks.bytes(0);
+    const std::int64_t type = tapbacks.integer(1);
+    const std::optional<ReactionChange> change = msgbridge::reactionChange(type);
+    const std::optional<msgbridge::ReactionTarget> target = msgbridge::reactionTarget(text);
+    ASSERT_TRUE(change && target) << type << " " << text;
+    const auto found = byGuid.find(target->guid);
+    ASSERT_NE(found, byGuid.end()) << text;
+    EXPECT_EQ(found->second.chat, tapbacks.integer(2)) << text;
+    EXPECT_TRUE(found->second.ordinary && !found->second.unsent) << text;
+    EXPECT_LT(target->part, std::max<std::int64_t>(found->second.parts, 1)) << text;
+    EXPECT_EQ(tapbacks.integer(3) == 1, type % 1000 == 6) << type;
+    const bool add = change->does == ReactionChange::Does::add;
+    EXPECT_EQ(tapbacks.integer(4), add && change->kind == msgbridge::ReactionKind::sticker ? 1 : 0)
+        << type;
+    ++seen[text.starts_with("p:") ? "p:N/" : text.starts_with("bp:") ? "bp:" : "bare"];
+    ++seen[std::to_string(type)];
+    const auto slot = std::tuple(text, tapbacks.integer(5), tapbacks.integer(6));
+    if (live.contains(slot)) ++seen[add ? "replaced" : "removed"];
+    if (add) {
+      live[slot] = type;
+    } else {
+      live.erase(slot);
+    }
+  }
+  for (const char* what : {"p:N/", "bp:", "bare", "1000", "2000", "2001", "2002", "2003", "2004",
+                           "2005", "2006", "2007", "3000", "3003", "replaced", "removed"}) {
+    EXPECT_GT(seen[what], 0) << what;
+  }
+
+  // Summaries read as the tool reads them: an edit keeps the text and has
+  // its versions; an unsend, as macOS 26 lays it out, clears the text and
+  // the parts, and leaves date_retracted 0.
+  int edited = 0, unsent = 0;
+  auto summaries = db.prepare(
+      "SELECT message_summary_info, text IS NULL AND attributedBody IS NULL, is_empty,"
+      " part_count, date_edited - date, date_retracted FROM message"
+      " WHERE message_summary_info IS NOT NULL");
+  while (summaries.next()) {
+    const std::string bytes = summaries.bytes(0);
+    const std::optional<msgbridge::SummaryInfo> info = msgbridge::summaryInfo(blobOf(bytes));
+    const std::optional<msgbridge::platform::PropertyList> list =
+        msgbridge::platform::readPropertyList(blobOf(bytes));
+    ASSERT_TRUE(info && list);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : list->entries) keys.push_back(key);
+    EXPECT_EQ(info->parts, std::vector<std::int64_t>{0});
+    EXPECT_EQ(summaries.integer(5), 0);
+    const std::int64_t after = summaries.integer(4);
+    EXPECT_GT(after, 0);
+    if (summaries.integer(2) == 1) {
+      ++unsent;
+      EXPECT_EQ(keys, (std::vector<std::string>{"amc", "ep", "otr", "rp", "ust"}));
+      EXPECT_EQ(info->retracted, std::vector<std::int64_t>{0});
+      EXPECT_EQ(summaries.integer(1), 1);
+      EXPECT_EQ(summaries.integer(3), 0);
+      EXPECT_LE(after, MessageChanges::second * 120);
+    } else {
+      ++edited;
+      EXPECT_EQ(keys, (std::vector<std::string>{"ec", "otr"}));
+      EXPECT_TRUE(info->edited && info->retracted.empty());
+      EXPECT_EQ(summaries.integer(1), 0);
+      EXPECT_LT(after, MessageChanges::editWindow);
+    }
+  }
+  EXPECT_GT(edited, 10);
+  EXPECT_GT(unsent, 2);
+
+  // An inline reply names the root of its thread, a message of its own chat
+  // that answers none, and the root's part 0; a plain chain, the row of its
+  // chat before it, on most rows.
+  const std::regex part("0:0:[1-9][0-9]*");
+  int answering = 0;
+  auto replies = db.prepare(
+      "SELECT m.thread_originator_guid, m.thread_originator_part, j.chat_id FROM message m"
+      " JOIN chat_message_join j ON j.message_id = m.ROWID"
+      " WHERE m.thread_originator_guid IS NOT NULL");
+  while (replies.next()) {
+    ++answering;
+    const auto root = byGuid.find(replies.bytes(0));
+    ASSERT_NE(root, byGuid.end());
+    EXPECT_EQ(root->second.chat, replies.integer(2));
+    EXPECT_FALSE(root->second.answers);
+    EXPECT_TRUE(std::regex_match(replies.bytes(1), part)) << replies.bytes(1);
+  }
+  EXPECT_GT(answering, 20);
+  const auto chains = query(db,
+                            "WITH o AS (SELECT m.reply_to_guid AS chained, lag(m.guid) OVER"
+                            " (PARTITION BY j.chat_id ORDER BY m.ROWID) AS before FROM message m"
+                            " JOIN chat_message_join j ON j.message_id = m.ROWID)"
+                            " SELECT sum(chained IS NOT NULL AND chained IS NOT before),"
+                            " 100 * count(chained) / count(*) FROM o");
+  EXPECT_EQ(chains[0][0], "1:0");
+  const int chainedShare = std::stoi(chains[0][1].substr(2));
+  EXPECT_GE(chainedShare, 60);
+  EXPECT_LE(chainedShare, 80);
+
+  // The user's messages: the few that failed neither sent nor delivered;
+  // read times only in one-to-one iMessage chats, after the message.
+  EXPECT_EQ(query(db,
+                  "SELECT count(*) FROM message m JOIN chat_message_join j"
+                  " ON j.message_id = m.ROWID JOIN chat c ON c.ROWID = j.chat_id"
+                  " WHERE m.is_from_me = 1 AND (m.error <> 0 AND (m.is_sent OR m.is_delivered)"
+                  " OR m.date_read > 0 AND (c.style <> 45 OR m.service <> 'iMessage'"
+                  " OR m.date_read < m.date))")[0][0],
+            "1:0");
+
+  // What the tool makes of it all: tapbacks on messages, each edit and
+  // unsend, and the user's messages in every state.
+  const msgbridge::Texts texts = msgbridge::testing::openedAt(home / "Library/Messages/chat.db");
+  std::vector<std::int64_t> keys;
+  for (const auto& [guid, message] : byGuid) {
+    if (message.ordinary) keys.push_back(message.key);
+  }
+  int reacted = 0, toldEdited = 0, toldUnsent = 0;
+  std::map<Delivery, int> states;
+  for (const MessageDetail& detail : MessageDetails(texts).of(keys, "")) {
+    reacted += detail.reactions.empty() ? 0 : 1;
+    toldEdited += detail.edited ? 1 : 0;
+    toldUnsent += detail.unsent ? 1 : 0;
+    if (detail.status) ++states[*detail.status];
+  }
+  EXPECT_GT(reacted, 100);
+  EXPECT_EQ(toldEdited, edited);
+  EXPECT_EQ(toldUnsent, unsent);
+  for (const Delivery state :
+       {Delivery::failed, Delivery::read, Delivery::delivered, Delivery::sent}) {
+    EXPECT_GT(states[state], 0) << static_cast<int>(state);
+  }
+}
+
 // What a generated home holds: every row of the store's tables, the
 // attachments' files, the cards and the manifest.
 struct Content {
@@ -330,6 +563,20 @@ Content contentOf(const fs::path& home) {
   for (const char* table : {"message", "chat", "handle", "chat_message_join", "chat_handle_join",
                             "attachment", "message_attachment_join"}) {
     content.tables[table] = query(db, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
+  }
+  // A summary as the values its property list holds: each system's writer
+  // lays out the same list in bytes of its own.
+  const std::string cid =
+      "SELECT cid FROM pragma_table_info('message') WHERE name = 'message_summary_info'";
+  const std::size_t summary = std::stoul(query(db, cid)[0][0].substr(2));
+  for (auto& row : content.tables["message"]) {
+    if (!row[summary].starts_with("4:")) continue;
+    const std::string bytes = row[summary].substr(2);
+    std::ostringstream values;
+    if (const auto list = msgbridge::platform::readPropertyList(blobOf(bytes))) {
+      msgbridge::platform::PrintTo(*list, &values);
+    }
+    row[summary] = "list:" + values.str();
   }
   auto bytesOf = [](const fs::path& file) {
     std::ostringstream bytes;
@@ -388,7 +635,7 @@ TEST(GeneratedStore, TheSameSeedAndTimeGiveTheSameHomeWhateverBuiltTheGenerator)
   // The same content every compiler makes: the generator draws its numbers
   // in an order its code fixes, never one a compiler chooses. A change to
   // what it generates changes this too.
-  EXPECT_EQ(digest(content), 0xd54916ed95fc96c9ULL) << std::hex << digest(content);
+  EXPECT_EQ(digest(content), 0x302394813009c63dULL) << std::hex << digest(content);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // ~/Library/Messages/Attachments, two hashed folders deep and then a folder
 // of its own. Most files are absent, as on a Mac that offloaded its old
 // files or never downloaded them; the newest of the heavy conversations' are
-// there, as small stand-ins.
+// there, as small stand-ins. A sticker tapback's row carries its sticker.
 
 #include <array>
 #include <cctype>
@@ -64,9 +64,9 @@ constexpr std::int64_t newestOnDisk = 200;
 AttachmentInsert Generator::prepareAttachments(Database& db) {
   return {db.prepare("INSERT INTO attachment (ROWID, guid, created_date, filename, uti,"
                      " mime_type, transfer_state, is_outgoing, transfer_name, total_bytes,"
-                     " hide_attachment, ck_sync_state, original_guid)"
+                     " is_sticker, hide_attachment, ck_sync_state, original_guid)"
                      " VALUES (:rowid, :guid, :created, :filename, :uti, :mime, :state,"
-                     " :outgoing, :name, :bytes, :hidden, 1, :guid)"),
+                     " :outgoing, :name, :bytes, :sticker, :hidden, 1, :guid)"),
           db.prepare("INSERT INTO message_attachment_join (message_id, attachment_id)"
                      " VALUES (:message, :attachment)")};
 }
@@ -88,6 +88,11 @@ void Generator::writeAttachments(AttachmentInsert& insert, const DrawnMessage& m
     if (preview) {
       name = guidFor(11, static_cast<std::uint64_t>(rowid), key_) + std::string(previewExtension);
       bytes = random_.between(2000, 60000);
+    } else if (message.sticker) {  // the image a sticker tapback lays on the bubble
+      name = guidFor(12, static_cast<std::uint64_t>(rowid), key_) + ".heic";
+      uti = "public.heic";
+      mime = "image/heic";
+      bytes = random_.between(20000, 400000);
     } else {
       const double pick = random_.unit();
       std::size_t kind = 0;
@@ -137,6 +142,7 @@ void Generator::writeAttachments(AttachmentInsert& insert, const DrawnMessage& m
         .bind(":outgoing", m.isFromMe)
         .bind(":name", name)
         .bind(":bytes", bytes)
+        .bind(":sticker", message.sticker ? 1 : 0)
         .bind(":hidden", hidden)
         .run();
     insert.join.bind(":message", m.rowid).bind(":attachment", rowid).run();

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -25,6 +26,15 @@ inline constexpr std::int64_t nanos = 1000000000;
 inline constexpr std::int64_t day = 86400;
 inline constexpr std::int64_t groupStyle = 43;
 
+// When releases of Messages began to record what the rows hold (dates as
+// above, at their release): inline replies (macOS 11), plain chains left
+// out of most of the user's own rows (2021), edits and unsends (macOS 13),
+// emoji and sticker tapbacks (macOS 15).
+inline constexpr std::int64_t inlineRepliesBegan = 626832000 * nanos;
+inline constexpr std::int64_t fewerChainsBegan = 631152000 * nanos;
+inline constexpr std::int64_t editsBegan = 688262400 * nanos;
+inline constexpr std::int64_t emojiTapbacksBegan = 748137600 * nanos;
+
 // The people, conversations and messages of the store.
 
 enum class Kind { usPhone, usNational, intlPhone, email, business, shortCode };
@@ -36,6 +46,44 @@ struct Person {
   std::int64_t imessageHandle = 0, smsHandle = 0;
 };
 
+// The length of a text in UTF-16 code units, as Messages counts a part's.
+inline std::int32_t utf16Length(std::string_view text) {
+  std::int32_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// An ordinary message of a chat, as a tapback or an inline reply points at
+// it: its body parts (its files, then its text where it has one) and the
+// UTF-16 length of its text; for a reply, the root of its thread.
+struct Target {
+  std::int64_t rowid = 0;
+  std::int64_t root = 0;        // 0: it answers none
+  std::int32_t rootLength = 0;  // the length of the root's part 0
+  std::int32_t length = 0;
+  std::int16_t parts = 1, files = 0;
+  bool balloon = false;  // a link's preview: tapbacks point at it as "bp:"
+};
+
+// Who wrote a row: the user, or one person of the chat.
+struct Sender {
+  bool fromMe = false;
+  std::size_t person = 0;
+};
+
+// A tapback live in a chat, for a later row of its sender to replace or
+// remove.
+struct Tapback {
+  std::string target;  // associated_message_guid
+  std::int64_t type = 2000;
+  std::int64_t length = 0;  // associated_message_range_length
+  Sender sender;
+  std::string emoji;  // of an emoji tapback
+};
+
 struct Chat {
   std::int64_t style = oneToOne;
   bool sms = false;
@@ -44,18 +92,27 @@ struct Chat {
   std::int64_t count = 0;           // messages
   std::int64_t start = 0, end = 0;  // nanoseconds since 2001
   std::int64_t rowid = 0;
-  bool heavy = false;  // one of the few conversations with a fixed share
-  // Filled while writing messages: the latest rows, for reactions and
-  // replies, and how many were written.
-  std::array<std::int64_t, 4> recent{};
+  bool heavy = false;         // one of the few conversations with a fixed share
+  bool readReceipts = false;  // the person sends read receipts
+  // Filled while writing messages: the latest row, the messages tapbacks
+  // and replies point at, the latest tapbacks, the user's latest message
+  // not read yet where the person sends read receipts (its key and date),
+  // and how many rows were written.
+  std::int64_t previous = 0;
+  std::vector<Target> targets;
+  std::vector<Tapback> tapbacks;
+  std::int64_t unread = 0, unreadDate = 0;
   std::int64_t written = 0;
 };
 
 // A message as drawn: its row and how many files it carries, a link's
-// preview among them.
+// preview or a sticker among them; and where it tells that the person read
+// the user's message before it, that message's key and date_read.
 struct DrawnMessage {
   MessageRow row;
   int files = 0;
+  bool sticker = false;
+  std::int64_t readEarlier = 0, readAt = 0;
 };
 
 // The statements that write attachments, prepared once for many messages.
@@ -84,7 +141,12 @@ class Generator {
   void writeChats(testing::Database& db);
   void writeMessages(testing::Database& db, std::size_t from, std::size_t to,
                      bool oneTransactionEach);
-  DrawnMessage messageRow(std::size_t index, const Chat& chat);
+  DrawnMessage messageRow(std::size_t index, Chat& chat);
+  std::optional<Target> pickTarget(const Chat& chat);
+  bool drawTapback(Chat& chat, std::int64_t when, bool seconds, Sender& sender, DrawnMessage& drawn,
+                   std::string& body);
+  void editOrUnsend(DrawnMessage& drawn, const std::string& body, std::int64_t when);
+  void addReceipts(Chat& chat, DrawnMessage& drawn, std::int64_t when, bool seconds);
   static AttachmentInsert prepareAttachments(testing::Database& db);
   void writeAttachments(AttachmentInsert& insert, const DrawnMessage& message, std::size_t index);
   void writeContacts();

@@ -9,16 +9,16 @@ namespace {
 
 // The columns a row fills, in the order of MessageRow's fields.
 // clang-format off
-constexpr std::array<std::string_view, 41> columns{
+constexpr std::array<std::string_view, 45> columns{
     "ROWID", "guid", "text", "handle_id", "service", "account", "account_guid", "date", "date_read",
-    "date_delivered", "is_delivered", "is_finished", "is_from_me", "is_read", "is_sent",
-    "cache_roomnames", "item_type", "other_handle", "group_title",
+    "date_delivered", "is_delivered", "is_finished", "is_from_me", "is_read", "is_sent", "error",
+    "is_empty", "cache_roomnames", "item_type", "other_handle", "group_title",
     "group_action_type", "associated_message_guid", "associated_message_type",
-    "associated_message_range_length", "balloon_bundle_id", "payload_data", "attributedBody",
-    "ck_sync_state", "ck_record_id", "destination_caller_id", "reply_to_guid",
-    "thread_originator_guid", "thread_originator_part", "part_count", "version",
+    "associated_message_range_length", "associated_message_emoji", "balloon_bundle_id",
+    "payload_data", "attributedBody", "ck_sync_state", "ck_record_id", "destination_caller_id",
+    "reply_to_guid", "thread_originator_guid", "thread_originator_part", "part_count", "version",
     "was_data_detected", "has_dd_results", "expressive_send_style_id", "is_audio_message",
-    "message_summary_info", "date_edited", "sort_id",
+    "message_summary_info", "date_edited", "date_retracted", "sort_id",
 };
 // clang-format on
 
@@ -57,6 +57,8 @@ void MessageInsert::run(const MessageRow& row) {
       .bind(":is_from_me", row.isFromMe)
       .bind(":is_read", row.isRead)
       .bind(":is_sent", row.isSent)
+      .bind(":error", row.error)
+      .bind(":is_empty", row.isEmpty)
       .bind(":cache_roomnames", row.cacheRoomnames)
       .bind(":item_type", row.itemType)
       .bind(":other_handle", row.otherHandle)
@@ -65,6 +67,7 @@ void MessageInsert::run(const MessageRow& row) {
       .bind(":associated_message_guid", row.associatedMessageGuid)
       .bind(":associated_message_type", row.associatedMessageType)
       .bind(":associated_message_range_length", row.associatedMessageRangeLength)
+      .bind(":associated_message_emoji", row.associatedMessageEmoji)
       .bind(":balloon_bundle_id", row.balloonBundleId)
       .bind(":payload_data", row.payloadData)
       .bind(":attributedBody", row.attributedBody)
@@ -82,6 +85,7 @@ void MessageInsert::run(const MessageRow& row) {
       .bind(":is_audio_message", row.isAudioMessage)
       .bind(":message_summary_info", row.messageSummaryInfo)
       .bind(":date_edited", row.dateEdited)
+      .bind(":date_retracted", row.dateRetracted)
       .bind(":sort_id", row.sortId)
       .run();
 }

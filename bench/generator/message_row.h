@@ -32,6 +32,8 @@ struct MessageRow {
   std::int64_t isFromMe = 0;
   std::int64_t isRead = 0;
   std::int64_t isSent = 0;
+  std::int64_t error = 0;
+  std::int64_t isEmpty = 0;
   std::optional<std::string> cacheRoomnames;
   std::int64_t itemType = 0;
   std::optional<std::int64_t> otherHandle;
@@ -40,6 +42,7 @@ struct MessageRow {
   std::optional<std::string> associatedMessageGuid;
   std::int64_t associatedMessageType = 0;
   std::int64_t associatedMessageRangeLength = 0;
+  std::optional<std::string> associatedMessageEmoji;
   std::optional<std::string> balloonBundleId;
   std::optional<Bytes> payloadData;
   std::optional<Bytes> attributedBody;
@@ -57,6 +60,7 @@ struct MessageRow {
   std::int64_t isAudioMessage = 0;
   std::optional<Bytes> messageSummaryInfo;
   std::optional<std::int64_t> dateEdited;
+  std::optional<std::int64_t> dateRetracted;
   std::int64_t sortId = 0;
 };
 

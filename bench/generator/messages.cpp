@@ -1,9 +1,10 @@
 // The messages of the store, row by row in date order: mostly texts, some
-// reactions, attachments and changes to a conversation, most texts kept
-// only in their archived form, as Messages keeps them.
+// tapbacks, attachments and changes to a conversation, most texts kept
+// only in their archived form, as Messages keeps them; some answer another
+// inline, and every one follows the chat's previous row in a plain chain
+// as Messages records it.
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,19 +21,19 @@ namespace {
 
 const std::string me = "e:me@icloud.com";
 
-constexpr std::array<std::string_view, 6> reactionVerbs{"Loved",      "Liked",      "Disliked",
-                                                        "Laughed at", "Emphasized", "Questioned"};
-
 }  // namespace
 
 // Writes planned messages [from, to): each row, its join row and its
-// attachments, which follow the message as the trigger that flags it needs.
+// attachments, which follow the message as the trigger that flags it needs,
+// and the read receipt it brings for the user's message before it.
 void Generator::writeMessages(Database& db, std::size_t from, std::size_t to,
                               bool oneTransactionEach) {
   MessageInsert insert(db);
   testing::Statement join = db.prepare(
       "INSERT INTO chat_message_join (chat_id, message_id, message_date)"
       " VALUES (:chat, :message, :date)");
+  testing::Statement read =
+      db.prepare("UPDATE message SET date_read = :read WHERE ROWID = :message");
   AttachmentInsert attachments = prepareAttachments(db);
   for (std::size_t index = from; index < to; ++index) {
     if (oneTransactionEach) db.exec("BEGIN");
@@ -41,31 +42,44 @@ void Generator::writeMessages(Database& db, std::size_t from, std::size_t to,
     const MessageRow& row = message.row;
     insert.run(row);
     join.bind(":chat", chat.rowid).bind(":message", row.rowid).bind(":date", row.date).run();
-    std::rotate(chat.recent.rbegin(), chat.recent.rbegin() + 1, chat.recent.rend());
-    chat.recent[0] = row.rowid;
+    if (message.readEarlier != 0) {
+      read.bind(":read", message.readAt).bind(":message", message.readEarlier).run();
+    }
+    chat.previous = row.rowid;
     ++chat.written;
     writeAttachments(attachments, message, index);
     if (oneTransactionEach) db.exec("COMMIT");
   }
 }
 
+// A message of the chat for a tapback or a reply to point at: mostly one of
+// its latest eight, some older (uniformly over what came before them).
+std::optional<Target> Generator::pickTarget(const Chat& chat) {
+  const std::size_t n = chat.targets.size();
+  if (n == 0) return std::nullopt;
+  const std::size_t latest = std::min<std::size_t>(n, 8);
+  if (n == latest || random_.chance(0.85)) return chat.targets[n - 1 - random_.below(latest)];
+  return chat.targets[random_.below(n - latest)];
+}
+
 // The row of planned message `index`, in the chat, and how many files it
 // carries.
-DrawnMessage Generator::messageRow(std::size_t index, const Chat& chat) {
+DrawnMessage Generator::messageRow(std::size_t index, Chat& chat) {
   const std::int64_t when = planned_[index].first;
   const bool seconds = static_cast<std::int64_t>(index) < secondsRows_;
   auto stamp = [&](std::int64_t ns) { return seconds ? ns / nanos : ns; };
   const bool group = chat.style == groupStyle;
-  const Person& other = people_[chat.people[random_.below(chat.people.size())]];
-  const bool person = other.kind != Kind::business && other.kind != Kind::shortCode;
-  const bool fromMe = random_.chance(person ? 0.45 : 0.1);
-  const std::int64_t previous = chat.recent[0];
+  Sender sender;
+  sender.person = chat.people[random_.below(chat.people.size())];
+  const Person& drawnOther = people_[sender.person];
+  const bool person = drawnOther.kind != Kind::business && drawnOther.kind != Kind::shortCode;
+  sender.fromMe = random_.chance(person ? 0.45 : 0.1);
+  const std::int64_t previous = chat.previous;
 
   DrawnMessage drawn;
   MessageRow& m = drawn.row;
   m.rowid = static_cast<std::int64_t>(index) + 1;
   m.guid = guidFor(1, static_cast<std::uint64_t>(m.rowid), key_);
-  m.handleId = fromMe && group ? 0 : (chat.sms ? other.smsHandle : other.imessageHandle);
   m.service = chat.sms ? "SMS" : "iMessage";
   m.account = me;
   m.accountGuid = guidFor(9, 1, key_);
@@ -74,18 +88,12 @@ DrawnMessage Generator::messageRow(std::size_t index, const Chat& chat) {
   std::string body;  // text of the message, as shown
   bool hasText = true;
   const double r = random_.unit();
-  if (previous != 0 && r < 0.05) {  // a reaction to a recent message
-    m.associatedMessageType =
-        random_.chance(0.9) ? 2000 + random_.between(0, 5) : 3000 + random_.between(0, 5);
-    std::int64_t target = chat.recent[random_.below(chat.recent.size())];
-    if (target == 0) target = previous;
-    m.associatedMessageGuid = "p:0/" + guidFor(1, static_cast<std::uint64_t>(target), key_);
-    const auto verb = reactionVerbs[static_cast<std::size_t>(m.associatedMessageType % 1000)];
-    body = std::string(verb) + " “" + text(1 + random_.below(6)) + "”";
-  } else if (r < 0.065) {  // a change to the conversation, not a message
+  if (r < 0.05 && drawTapback(chat, when, seconds, sender, drawn, body)) {
+    // A tapback: its row's text is the sentence Messages writes for it.
+  } else if (r >= 0.05 && r < 0.065) {  // a change to the conversation, not a message
     m.itemType = group ? random_.between(1, 3) : 6;
     hasText = false;
-  } else if (r < 0.128) {  // one to three files, sometimes with a caption
+  } else if (r >= 0.065 && r < 0.128) {  // one to three files, sometimes with a caption
     const double files = random_.unit();
     drawn.files = files < 0.8 ? 1 : files < 0.94 ? 2 : 3;
     // Each file stands in the text as U+FFFC.
@@ -99,21 +107,23 @@ DrawnMessage Generator::messageRow(std::size_t index, const Chat& chat) {
                                              : 900 + random_.below(2500);  // a few very long ones
     body = random_.chance(0.01) ? std::string(random_.pick(emoji)) : text(words);
   }
-  const bool attachment = drawn.files != 0;
+  const Person& other = people_[sender.person];
+  const bool fromMe = sender.fromMe;
+  m.handleId = fromMe && group ? 0 : (chat.sms ? other.smsHandle : other.imessageHandle);
+  const bool attachment = drawn.files != 0 && !drawn.sticker;
   const bool associated = m.associatedMessageType != 0;
+  const bool ordinary = m.itemType == 0 && !associated;
 
-  const std::int64_t readAfter = static_cast<std::int64_t>(random_.below(3600)) * nanos;
-  m.dateRead =
-      fromMe ? (random_.chance(0.6) ? stamp(when + readAfter) : 0) : stamp(when + readAfter);
-  m.dateDelivered = fromMe ? stamp(when + nanos) : 0;
   m.isFromMe = fromMe ? 1 : 0;
   m.isRead = fromMe ? 0 : 1;
-  m.isSent = fromMe ? 1 : 0;
   if (group) m.cacheRoomnames = chat.identifier;
   if (m.itemType == 1) m.otherHandle = people_[chat.people[0]].imessageHandle;
   if (m.itemType == 2) m.groupTitle = text(2);
   m.groupActionType = m.itemType == 3 ? 1 : 0;
-  m.associatedMessageRangeLength = associated ? static_cast<std::int64_t>(random_.below(40)) : 0;
+  if (attachment) {
+    // Its files come first, then its caption.
+    m.partCount = drawn.files + (body.size() > 3 * static_cast<std::size_t>(drawn.files) ? 1 : 0);
+  }
   if (hasText) {
     if (!attachment && !associated && random_.chance(0.02)) {  // a link with its preview
       const std::string page = hex(random_.next(), 12);        // the last part first: see Random
@@ -136,23 +146,42 @@ DrawnMessage Generator::messageRow(std::size_t index, const Chat& chat) {
   }
   if (random_.chance(0.6)) m.ckRecordId = randomHex(4);
   m.destinationCallerId = me.substr(2);
-  if (previous != 0 && random_.chance(0.5)) {
+  // A plain chain to the row before: on nearly every incoming row, and on
+  // fewer of the user's own since 2021.
+  const double chained = !fromMe ? 0.99 : when < fewerChainsBegan ? 0.7 : 0.3;
+  if (previous != 0 && random_.chance(chained)) {
     m.replyToGuid = guidFor(1, static_cast<std::uint64_t>(previous), key_);
   }
-  if (previous != 0 && m.itemType == 0 && !associated && random_.chance(0.01)) {
-    const std::int64_t origin = chat.recent[random_.below(chat.recent.size())];
-    m.threadOriginatorGuid =
-        guidFor(1, static_cast<std::uint64_t>(origin != 0 ? origin : previous), key_);
-    m.threadOriginatorPart = "0:0:" + std::to_string(random_.between(1, 60));
+  Target self;
+  self.rowid = m.rowid;
+  self.parts = static_cast<std::int16_t>(std::max<std::int64_t>(m.partCount, 1));
+  self.files = static_cast<std::int16_t>(attachment ? drawn.files : 0);
+  self.balloon = m.balloonBundleId.has_value();
+  self.length =
+      utf16Length(std::string_view(body).substr(3 * static_cast<std::size_t>(self.files)));
+  if (ordinary && when >= inlineRepliesBegan && random_.chance(0.015)) {
+    if (const std::optional<Target> answered = pickTarget(chat)) {
+      // An inline reply names the root of the thread and the root's part 0.
+      self.root = answered->root != 0 ? answered->root : answered->rowid;
+      self.rootLength = answered->root != 0   ? answered->rootLength
+                        : answered->files > 0 ? 1
+                                              : answered->length;
+      m.threadOriginatorGuid = guidFor(1, static_cast<std::uint64_t>(self.root), key_);
+      m.threadOriginatorPart = "0:0:" + std::to_string(self.rootLength);
+    }
   }
   m.hasDdResults = random_.chance(0.05) ? 1 : 0;
   if (fromMe && random_.chance(0.003)) {
     m.expressiveSendStyleId = "com.apple.MobileSMS.expressivesend.impact";
   }
-  if (!seconds && random_.chance(0.01)) {  // an edited message keeps its history
-    m.messageSummaryInfo = randomBytes(60 + random_.below(200));
-    m.dateEdited = stamp(when + 30 * nanos);
+  // Rows written since the columns came carry Messages' 0; older ones none.
+  if (!seconds) m.dateEdited = m.dateRetracted = 0;
+  if (ordinary && !attachment && !m.balloonBundleId && !chat.sms && !seconds &&
+      when >= editsBegan) {
+    editOrUnsend(drawn, body, when);
   }
+  addReceipts(chat, drawn, when, seconds);
+  if (ordinary && m.isEmpty == 0) chat.targets.push_back(self);
   return drawn;
 }
 

@@ -111,6 +111,12 @@ void Generator::writeChats(Database& db) {
     const std::string service = c.sms ? "SMS" : "iMessage";
     const bool group = c.style == groupStyle;
     c.guid = service + (group ? ";+;" : ";-;") + c.identifier;
+    // Two people in five send read receipts; a hash of the chat decides,
+    // leaving the stream of draws as it was.
+    const Kind kind = people_[c.people[0]].kind;
+    c.readReceipts =
+        !group && !c.sms && kind != Kind::business && kind != Kind::shortCode &&
+        scramble(key_ ^ (0x5245434549505453ULL + static_cast<std::uint64_t>(c.rowid))) % 5 < 2;
     chat.bind(":rowid", c.rowid)
         .bind(":guid", c.guid)
         .bind(":style", c.style)
