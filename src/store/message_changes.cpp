@@ -34,12 +34,14 @@ std::string oneChat(std::string_view columns, const std::string& conditions,
   // clang-format on
 }
 
+using Columns = std::set<std::string, std::less<>>;
+
 // "(a OR b)" of the conditions on the columns the store has; empty when
 // it has none.
-std::string anyOf(const Texts& texts, std::initializer_list<std::string_view> columns) {
+std::string anyOf(const Columns& recorded, std::initializer_list<std::string_view> columns) {
   std::string any;
   for (const std::string_view name : columns) {
-    if (!hasColumn(texts, "message", name).value_or(false)) continue;
+    if (!recorded.contains(name)) continue;
     any += (any.empty() ? "" : " OR ") + std::string("IFNULL(m.") + std::string(name) +
            ", 0) > ?5";
   }
@@ -49,13 +51,14 @@ std::string anyOf(const Texts& texts, std::initializer_list<std::string_view> co
 }  // namespace
 
 MessageChanges::MessageChanges(const Texts& texts) : texts_(texts) {
-  if (hasColumn(texts, "message", "associated_message_guid").value_or(false)) {
+  const Columns recorded = columnsOf(texts, "message").value_or(Columns{});
+  if (recorded.contains("associated_message_guid")) {
     tapbacks_ = oneChat("j.message_id, m.associated_message_guid",
                         std::string(tapbackRow) + " AND j.message_id > ?3 AND j.message_id <= ?4",
                         "\nORDER BY j.message_id LIMIT ?5");
   }
-  const std::string edited = anyOf(texts, {"date_edited", "date_retracted"});
-  const std::string received = anyOf(texts, {"date_delivered", "date_read"});
+  const std::string edited = anyOf(recorded, {"date_edited", "date_retracted"});
+  const std::string received = anyOf(recorded, {"date_delivered", "date_read"});
   std::string& either = either_;
   if (!edited.empty()) either = "(m.date >= ?6 AND " + edited + ")";
   if (!received.empty()) {
@@ -63,10 +66,13 @@ MessageChanges::MessageChanges(const Texts& texts) : texts_(texts) {
   }
   if (!either.empty()) {
     either = "(" + either + ")";
+    // After the position reached (?8, ?9) in the walk's order, at most ?10:
+    // a catch-up cut short goes on without reading again what it gave.
     changed_ = oneChat("m.date, m.ROWID",
                        std::string(filter::ordinaryMessage) + std::string(filter::andPlacedDate) +
-                           "\n  AND j.message_date >= ?3 AND j.message_id <= ?4 AND " + either,
-                       "");
+                           "\n  AND j.message_date >= ?3 AND j.message_id <= ?4 AND " + either +
+                           "\n  AND (j.message_date, j.message_id) > (?8, ?9)",
+                       "\nORDER BY j.message_date, j.message_id LIMIT ?10");
   }
 }
 
@@ -133,8 +139,12 @@ MessageChanges::Found MessageChanges::since(const std::string& conversation,
   for (const Row& chat : chats) {
     const auto* id = column<std::int64_t>(chat, 0);
     if (id == nullptr) continue;
-    for (const Row& row : texts_.must(changed_, {conversation, *id, std::min(edits, receipts),
-                                                 seen, from.at, edits, receipts})) {
+    const std::int64_t asked =
+        count + 1 + static_cast<std::int64_t>(listed.size() + changed.size());
+    for (const Row& row :
+         texts_.must(changed_, {conversation, *id, std::max(std::min(edits, receipts), from.after.date),
+                                seen, from.at, edits, receipts, from.after.date, from.after.id,
+                                asked})) {
       const auto* date = column<std::int64_t>(row, 0);
       const auto* key = column<std::int64_t>(row, 1);
       if (date == nullptr || key == nullptr) continue;

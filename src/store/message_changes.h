@@ -52,7 +52,8 @@ class MessageChanges {
   // by key (?1 the handle, ?2 the chat, ?3 and ?4 the keys, ?5 the count);
   // one chat's messages changed since (?1 the handle, ?2 the chat, ?3 the
   // earliest join date, ?4 the key seen, ?5 the time since, ?6 the earliest
-  // date of an edit, ?7 of a receipt); empty where the store records none.
+  // date of an edit, ?7 of a receipt, after the position ?8, ?9, at most
+  // ?10); empty where the store records none.
   const std::string& tapbacksSql() const { return tapbacks_; }
   const std::string& changedSql() const { return changed_; }
 

@@ -145,17 +145,17 @@ std::vector<Reaction> liveOf(std::vector<const Row*> rows) {
 }  // namespace
 
 MessageDetails::MessageDetails(const Texts& texts) : texts_(texts) {
+  // The message table's columns read once: a look a column would cost each
+  // page as much as its details.
+  const auto recorded = columnsOf(texts, "message").value_or(std::set<std::string, std::less<>>{});
+  const auto has = [&recorded](std::string_view name) { return recorded.contains(name); };
   for (const std::string_view name : named) {
-    const bool has = name == "ROWID" || hasColumn(texts, "message", name).value_or(false);
-    columns_.push_back(has ? "m." + std::string(name) : "NULL");
+    columns_.push_back(name == "ROWID" || has(name) ? "m." + std::string(name) : "NULL");
   }
   delivery_ = std::none_of(deliveryColumns.begin(), deliveryColumns.end(),
                            [this](std::size_t each) { return columns_[each] == "NULL"; });
-  reactions_ = columns_[guid] != "NULL" &&
-               hasColumn(texts, "message", "associated_message_guid").value_or(false);
-  emoji_ = hasColumn(texts, "message", "associated_message_emoji").value_or(false)
-               ? "r.associated_message_emoji"
-               : "NULL";
+  reactions_ = columns_[guid] != "NULL" && has("associated_message_guid");
+  emoji_ = has("associated_message_emoji") ? "r.associated_message_emoji" : "NULL";
   replies_ = columns_[guid] != "NULL" && columns_[originator] != "NULL";
 }
 

@@ -75,12 +75,13 @@ RecordedSince::RecordedSince(const Texts& texts, std::string_view columns,
                           andWatched(n, 6) + "\nORDER BY m.ROWID LIMIT ?2");
   }
   if (!changes_.changedSince().empty()) {
-    // ?3 here the earliest date looked at, ?4 the key seen.
+    // ?3 here the earliest date looked at, ?4 the key seen; after the
+    // position reached (?8, ?9) by date, at most ?10.
     changed_ = overChats("", std::string(filter::ordinaryMessage) +
                                  std::string(filter::andPlacedDate) +
                                  " AND m.date >= ?3 AND m.ROWID <= ?4 AND " +
-                                 changes_.changedSince(),
-                         andWatched(n, 8));
+                                 changes_.changedSince() + " AND (m.date, m.ROWID) > (?8, ?9)",
+                         andWatched(n, 11) + "\nORDER BY m.date, m.ROWID LIMIT ?10");
   }
 }
 
@@ -193,8 +194,11 @@ void RecordedSince::tellChanges(Recorded& out, const NewerPage& since,
     const std::int64_t edits = from.at - MessageChanges::editWindow;
     const std::int64_t receipts = present - MessageChanges::receiptWindow;
     std::vector<MessagePosition> others;
+    const std::int64_t asked =
+        count + 1 + static_cast<std::int64_t>(listed.size() + changed.size());
     for (const PositionedRow& row :
-         rows(changed_, {0, 0, std::min(edits, receipts), seen, from.at, edits, receipts})) {
+         rows(changed_, {0, 0, std::max(std::min(edits, receipts), from.after.date), seen,
+                         from.at, edits, receipts, from.after.date, from.after.id, asked})) {
       if (row.position > from.after && !shown.contains(row.position.id) &&
           !changed.contains(row.position.id)) {
         others.push_back(row.position);

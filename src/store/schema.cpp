@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "store/layout.h"
+
 namespace msgbridge {
 namespace {
 
@@ -15,6 +17,17 @@ std::optional<bool> hasColumn(const Texts& texts, std::string_view table,
   const std::optional<Rows> rows = texts.rows(columnSql, {std::string(table), std::string(column)});
   if (!rows) return std::nullopt;
   return !rows->empty();
+}
+
+std::optional<std::set<std::string, std::less<>>> columnsOf(const Texts& texts,
+                                                            std::string_view table) {
+  const std::optional<Rows> rows = texts.rows(tableColumnsSql, {std::string(table)});
+  if (!rows) return std::nullopt;
+  std::set<std::string, std::less<>> names;
+  for (const Row& row : *rows) {
+    if (const auto* name = column<std::string>(row, 0)) names.insert(*name);
+  }
+  return names;
 }
 
 Scheduling schedulingOf(const Texts& texts) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "store/filter.h"
@@ -16,6 +18,12 @@ namespace msgbridge {
 // lookup fails.
 [[nodiscard]] std::optional<bool> hasColumn(const Texts& texts, std::string_view table,
                                             std::string_view column);
+
+// The table's column names (none for a table that does not exist); nothing
+// when the lookup fails. One statement, for a way to fetch that asks about
+// many columns of one table.
+[[nodiscard]] std::optional<std::set<std::string, std::less<>>> columnsOf(const Texts& texts,
+                                                                          std::string_view table);
 
 // Whether the store records scheduled messages (message.schedule_type, from
 // macOS 15 on). A failing lookup reads as unrecorded, so that no statement
