@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -48,22 +49,30 @@ extern "C" void onStop(int) {
   [[maybe_unused]] const ssize_t wrote = ::write(stopWrite, &byte, 1);
 }
 
-// Which file is at the store's path: a new one there is a store replaced.
+// Which files are at the store's paths: a new store file there is a store
+// replaced; a new WAL or index file, one that no longer holds what the
+// connection reads (the old ones were deleted under it), so that it would
+// never see a commit again.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-std::optional<FileIdentity> identityOf(const std::string& path) {
-  struct stat at {};
-  if (::stat(path.c_str(), &at) != 0) return std::nullopt;
-  return FileIdentity{at.st_dev, at.st_ino};
+using StoreFiles = std::array<std::optional<FileIdentity>, 3>;
+StoreFiles identityOf(const std::string& path) {
+  StoreFiles files;
+  const std::array<std::string, 3> paths{path, path + "-wal", path + "-shm"};
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    struct stat at {};
+    if (::stat(paths[k].c_str(), &at) == 0) files[k] = FileIdentity{at.st_dev, at.st_ino};
+  }
+  return files;
 }
 
 // The store as a watch holds it, made anew when the file is replaced.
 struct Session {
   Texts texts;
-  std::optional<FileIdentity> identity;
+  StoreFiles identity;
   RecordedSince recorded;
   std::optional<MessageAttachments> files;
   std::optional<MessageDetails> details;
@@ -100,10 +109,19 @@ class Watch {
 
   Session& session() { return *session_; }
 
-  // Opens the store anew when another file stands at its path; the cursor
-  // then tells whether it is the same store.
+  bool replaced() const {
+    const StoreFiles now = identityOf(storePath());
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      if (now[k] != session_->identity[k] && (k == 0 || session_->identity[k])) return true;
+    }
+    return false;
+  }
+
+  // Opens the store anew when other files stand at its paths than those it
+  // opened (a WAL or index made since is its own: it counts only where one
+  // was there); the cursor then tells whether it is the same store.
   void followTheFile() {
-    if (identityOf(storePath()) != session_->identity) {
+    if (replaced()) {
       session_.reset();
       session_ = std::make_unique<Session>(watched_, files_, details_);
     }
@@ -214,8 +232,7 @@ void watchJob(const Request& in) {
     bool changed = changes.take();
     if (!changed && Clock::now() >= asked + safetyNet) {
       asked = Clock::now();
-      changed = identityOf(storePath()) != watch.session().identity ||
-                watch.session().dataVersion() != version;
+      changed = watch.replaced() || watch.session().dataVersion() != version;
     }
     if (!changed) continue;
     // The first change after a quiet spell is looked at at once; what comes
