@@ -290,7 +290,7 @@ TEST(GeneratedStore, ReadsDetailsAndWhatChangedSinceThroughMessagesIndexes) {
       {"tapbacks", changes.tapbacksSql(), {"?1", "?2", "?3", "?4", "?5"},
        "SEARCH j USING COVERING INDEX sqlite_autoindex_chat_message_join_1"
        " (chat_id=? AND message_id>? AND message_id<?)"},
-      {"changed", changes.changedSql(), {"?1", "?2", "?3", "?4", "?5", "?6", "?7"},
+      {"changed", changes.changedSql(), {"?1", "?2", "?3", "?4", "?5", "?6", "?7", "?8", "?9", "?10"},
        "SEARCH j USING COVERING INDEX chat_message_join_idx_message_date_id_chat_id"
        " (chat_id=? AND message_date>?)"},
   };

@@ -59,8 +59,20 @@ NewerPage cursorAt(const Texts& texts, std::int64_t bound, const Reach& reach,
   return newer;
 }
 
-CaughtUp catchUp(const Texts& texts, const NewerPage& since, const Reach& reach,
-                 std::int64_t count, std::int64_t present, const CatchUpSources& from) {
+void releaseListed(NewerPage& newer, const std::vector<std::int64_t>& listed,
+                   const WholeMessages& whole) {
+  std::vector<std::int64_t> both;
+  for (const std::int64_t key : listed) {
+    if (holds(newer.held, key)) both.push_back(key);
+  }
+  for (const std::int64_t key : whole.wholeOf(both)) {
+    newer.held.erase(std::remove(newer.held.begin(), newer.held.end(), key), newer.held.end());
+  }
+}
+
+CaughtUp catchUp(const Texts& texts, const WholeMessages& whole, const NewerPage& since,
+                 const Reach& reach, std::int64_t count, std::int64_t present,
+                 const CatchUpSources& from) {
   // One more than asked for tells whether the count cut it short.
   const auto wanted = static_cast<std::size_t>(count + 1);
   auto left = [&](const PositionedRows& rows) {
@@ -76,8 +88,14 @@ CaughtUp catchUp(const Texts& texts, const NewerPage& since, const Reach& reach,
   }
 
   out.more = out.rows.size() > static_cast<std::size_t>(count);
+  std::vector<std::int64_t> listed;
+  const auto release = [&] {
+    for (const PositionedRow& row : out.rows) listed.push_back(row.position.id);
+    releaseListed(out.newer, listed, whole);
+  };
   if (!out.more) {
     out.newer = cursorAt(texts, reach.bound, reach, present, &since);
+    release();
     return out;
   }
   out.rows.resize(static_cast<std::size_t>(count));
@@ -99,6 +117,7 @@ CaughtUp catchUp(const Texts& texts, const NewerPage& since, const Reach& reach,
   }
   out.newer.changes = ChangesSince{present - MessageChanges::lag, out.newer.seen,
                                    MessagePosition::oldestEnd()};
+  release();
   return out;
 }
 

@@ -33,6 +33,12 @@ struct Reach {
 [[nodiscard]] NewerPage cursorAt(const Texts& texts, std::int64_t bound, const Reach& reach,
                                  std::int64_t present, const NewerPage* since);
 
+// A message held back but whole by the time the page read it, and listed
+// there, is held no longer: it would come again. Looked up for the listed
+// keys the cursor holds, one statement where there are any.
+void releaseListed(NewerPage& newer, const std::vector<std::int64_t>& listed,
+                   const WholeMessages& whole);
+
 // Where what a catch-up gives comes from, each asked for at most n rows
 // (n > 0), positioned: the scheduled messages of a key at most seen come
 // due after the position, by position; the held keys whole now, by key;
@@ -50,8 +56,8 @@ struct CaughtUp {
 // At most count rows in the order recorded, and the cursor after the last:
 // among the scheduled ones by its position, among the held ones by the keys
 // still held, else by its key.
-[[nodiscard]] CaughtUp catchUp(const Texts& texts, const NewerPage& since, const Reach& reach,
-                               std::int64_t count, std::int64_t present,
-                               const CatchUpSources& from);
+[[nodiscard]] CaughtUp catchUp(const Texts& texts, const WholeMessages& whole,
+                               const NewerPage& since, const Reach& reach, std::int64_t count,
+                               std::int64_t present, const CatchUpSources& from);
 
 }  // namespace msgbridge

@@ -72,6 +72,9 @@ ConversationPage ConversationPages::page(const std::string& conversation, const 
     rows.resize(static_cast<std::size_t>(count));
     page.older = OlderPage{rows.back().position};
   }
+  std::vector<std::int64_t> listed;
+  for (const PositionedRow& row : rows) listed.push_back(row.position.id);
+  releaseListed(page.newer, listed, whole_);
   std::reverse(rows.begin(), rows.end());
   page.rows = rowsOf(std::move(rows));
   return page;
@@ -98,7 +101,7 @@ ConversationPage ConversationPages::catchUp(const std::string& conversation, con
   from.recorded = [&](std::int64_t n) {
     return joinedSince(conversation, since.seen, reached.bound, n, present);
   };
-  CaughtUp caught = msgbridge::catchUp(texts_, since, reached, count, present, from);
+  CaughtUp caught = msgbridge::catchUp(texts_, whole_, since, reached, count, present, from);
   ConversationPage page;
   page.newer = std::move(caught.newer);
   page.more = caught.more;

@@ -125,7 +125,7 @@ Recorded RecordedSince::since(const NewerPage& cursor, std::int64_t count, std::
   from.recorded = [&](std::int64_t n) {
     return rows(joined_, {0, n, present, cursor.seen, reached.bound});
   };
-  CaughtUp caught = catchUp(texts_, cursor, reached, count, present, from);
+  CaughtUp caught = catchUp(texts_, whole_, cursor, reached, count, present, from);
 
   Recorded out;
   out.newer = std::move(caught.newer);

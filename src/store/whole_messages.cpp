@@ -65,4 +65,18 @@ std::vector<std::int64_t> WholeMessages::notWholeYet(std::int64_t present, std::
   return keys;
 }
 
+std::vector<std::int64_t> WholeMessages::wholeOf(const std::vector<std::int64_t>& keys) const {
+  std::vector<std::int64_t> whole;
+  if (keys.empty()) return whole;
+  std::string sql = "SELECT m.ROWID FROM message m WHERE m.ROWID IN (";
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    sql += (k == 0 ? "?" : ", ?") + std::to_string(k + 1);
+  }
+  sql += ")" + andWhole_;
+  for (const Row& row : texts_.must(sql, Args(keys.begin(), keys.end()))) {
+    if (const auto* key = column<std::int64_t>(row, 0)) whole.push_back(*key);
+  }
+  return whole;
+}
+
 }  // namespace msgbridge

@@ -43,6 +43,10 @@ class WholeMessages {
   std::vector<std::int64_t> notWholeYet(std::int64_t present, std::int64_t above,
                                         std::int64_t newest) const;
 
+  // Of the keys, those of messages whole now, one statement. A failing
+  // statement ends the run with unknownFormat.
+  std::vector<std::int64_t> wholeOf(const std::vector<std::int64_t>& keys) const;
+
   // The statement, for the benchmarks: ?1-?4 the window in nanoseconds and
   // in seconds, ?5 and ?6 the keys above and newest, ?7 the count.
   static std::string notWholeSql(bool attachmentsRecorded);

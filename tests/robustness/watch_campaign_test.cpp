@@ -27,7 +27,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "store/iso_time.h"
@@ -311,6 +310,27 @@ class Oracle {
   const CampaignWriter& writer_;
 };
 
+// Every line read, and every row written, for a look at a failure: times
+// in ms since the first watch started.
+void keepLines(const std::filesystem::path& file, const Watches& watches,
+               const CampaignWriter& writer) {
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (out == nullptr) return;
+  const auto ms = [&](std::int64_t at) {
+    return static_cast<long long>((at - watches.spans.front().started) / 1000000);
+  };
+  for (const Given& g : watches.given) {
+    std::fprintf(out, "watch %d at %lld%s: %s\n", g.run, ms(g.readAt), g.kept ? "" : " (not kept)",
+                 g.line.dump().c_str());
+  }
+  for (const auto& [id, m] : writer.messages()) {
+    std::fprintf(out, "row %lld: kind %d, chat %lld, date %lld, whole at %lld\n",
+                 static_cast<long long>(id), static_cast<int>(m.kind),
+                 static_cast<long long>(m.chat), ms(m.date), ms(m.wholeAt));
+  }
+  std::fclose(out);
+}
+
 // At most the first few, for a readable failure.
 std::vector<std::string> firstOf(std::vector<std::string> all, std::size_t most = 20) {
   if (all.size() > most) {
@@ -321,38 +341,42 @@ std::vector<std::string> firstOf(std::vector<std::string> all, std::size_t most 
   return all;
 }
 
-// The id of the next message line the watch gives within the time, if any.
-std::optional<std::int64_t> nextMessage(RunningTool& watch, milliseconds time) {
+// The ids of the message lines the watch gives up to the next "newer",
+// waiting at most the time; nothing when no newer came by then.
+std::optional<std::vector<std::int64_t>> nextBatch(RunningTool& watch, milliseconds time) {
+  std::vector<std::int64_t> ids;
   for (const auto until = Clock::now() + time; Clock::now() < until;) {
     const std::optional<std::string> line =
         watch.line(std::chrono::duration_cast<milliseconds>(until - Clock::now()));
-    if (!line) return std::nullopt;
+    if (!line) break;
     const json given = json::parse(*line, nullptr, false);
-    if (given.contains("message")) return given["message"].value("id", std::int64_t{0});
+    if (given.contains("newer")) return ids;
+    if (given.contains("message")) ids.push_back(given["message"].value("id", std::int64_t{0}));
   }
   return std::nullopt;
 }
 
-// The shortest sequence of the campaign's that left a watch deaf: the WAL
-// and its index deleted and made anew while the watch waits (after a whole
-// checkpoint, so that nothing is lost), then a message.
-TEST(WatchCampaignTest, AWalAndIndexMadeAnewLeaveTheWatchHearing) {
+// The shortest sequence of the campaign's that leaves a watch deaf: the WAL
+// and its index deleted and made anew (after a whole checkpoint, so that
+// nothing is lost) and a message recorded, all between two looks of the
+// watch (here within the moment it waits after a look).
+TEST(WatchCampaignTest, AWalAndIndexMadeAnewBetweenTwoLooksLeaveTheWatchHearing) {
   testing::TempDir home;
   const auto file = home / "Library/Messages/chat.db";
   std::optional<testing::StoreFixture> store(std::in_place, file);
   store->exec("PRAGMA journal_mode = WAL");
   const std::int64_t chat = store->addChat("+15551234567");
   RunningTool watch({"watch"}, "{}", home.path());
-  ASSERT_TRUE(watch.line(10s));
+  ASSERT_EQ(nextBatch(watch, 10s), std::vector<std::int64_t>{});
   const std::int64_t first = store->addMessage(chat, {.text = "first", .date = storeNow()});
-  ASSERT_EQ(nextMessage(watch, lively), first);
+  ASSERT_EQ(nextBatch(watch, lively), std::vector<std::int64_t>{first});
 
   store->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   store.reset();
   for (const char* side : {"-wal", "-shm"}) std::filesystem::remove(file.string() + side);
   store.emplace(file, "");
   const std::int64_t after = store->addMessage(chat, {.text = "after", .date = storeNow()});
-  EXPECT_EQ(nextMessage(watch, lively), after);
+  EXPECT_EQ(nextBatch(watch, lively), std::vector<std::int64_t>{after});
 }
 
 TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
@@ -376,21 +400,22 @@ TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
   writer.start(length);
 
   // Killed (now and then terminated) at random moments, a few early in
-  // their first catch-up, and started again from the last newer read.
-  // After half the faults the watch runs on past the bound, so that one
-  // left deaf by it shows.
+  // their first catch-up, and started again from the last newer read. After
+  // half the faults, and through the last of the writing, the watch runs on
+  // past the bound, so that one a fault left deaf shows.
   std::mt19937_64 random(seed ^ 0x9e3779b97f4a7c15u), coin(seed + 1);
+  const auto calm = Clock::now() + length - lively - 1s;
   bool ended = false;
   for (int faults = 0; !writer.done() && !ended;) {
     auto until = Clock::now() + milliseconds(random() % 5 == 0 ? random() % 150
                                                                : 150 + random() % 2850);
-    while (Clock::now() < until && !ended) {
+    while (!ended && !writer.done() && (Clock::now() < until || Clock::now() >= calm)) {
       ended = !watches.read(100ms);
       if (writer.faultsMade() == faults) continue;
       faults = writer.faultsMade();
       if (coin() % 2 == 0) until = std::max(until, Clock::now() + lively + 1s);
     }
-    if (ended) break;
+    if (ended || writer.done()) break;
     const int signal = random() % 5 == 0 && watches.begun() ? SIGTERM : SIGKILL;
     const int status = watches.stop(signal);
     if (status != (signal == SIGKILL ? 128 + SIGKILL : 0)) {
@@ -445,28 +470,11 @@ TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
   std::printf("watch campaign: %zu rows written; %s; %d watches, %zu lines\n",
               writer.messages().size(), writer.faultCounts().c_str(), watches.runs(),
               watches.given.size());
-  if (const char* dump = std::getenv("DUMP")) {
-    FILE* out = std::fopen(dump, "w");
-    const std::int64_t t0 = watches.spans[0].started;
-    for (const Given& g : watches.given) std::fprintf(out, "run %d at %lld kept %d %s\n", g.run, (long long)(g.readAt - t0) / 1000000, g.kept, g.line.dump().substr(0, 200).c_str());
-    for (const std::string& e : log.entries()) std::fprintf(out, "LOG %s\n", e.c_str());
-    for (const auto& [id, m] : writer.messages()) std::fprintf(out, "W %lld kind %d chat %lld date %lld whole %lld\n", (long long)id, (int)m.kind, (long long)m.chat, (long long)(m.date - t0) / 1000000, (long long)(m.wholeAt - t0) / 1000000);
-    std::fclose(out);
-  }
-  if (std::getenv("LATENCY")) {
-    std::map<std::pair<int, std::int64_t>, std::int64_t> gave;
-    for (const Given& g : watches.given) if (g.line.contains("message")) gave.emplace(std::pair(g.run, g.line["message"].value("id", std::int64_t{0})), g.readAt);
-    const std::int64_t t0 = watches.spans[0].started;
-    for (const auto& [id, m] : writer.messages()) {
-      if (!oracle.owed(m)) continue;
-      std::printf("LAT id %lld whole %lld ms:", (long long)id, (long long)(m.wholeAt - t0) / 1000000);
-      for (const auto& [key, at] : gave) if (key.second == id) std::printf(" run %d +%lld", key.first, (long long)(at - m.wholeAt) / 1000000);
-      std::printf("\n");
-    }
-  }
-  if (HasFailure() || std::getenv("CAMPAIGN_LOG")) {
-    std::printf("watch campaign %llu, what happened:\n", static_cast<unsigned long long>(seed));
+  if (HasFailure()) {
+    std::printf("watch campaign %llu, what happened (every line in %s):\n",
+                static_cast<unsigned long long>(seed), (home / "lines.txt").c_str());
     for (const std::string& entry : log.entries()) std::printf("  %s\n", entry.c_str());
+    keepLines(home / "lines.txt", watches, writer);
   }
 }
 

@@ -98,13 +98,17 @@ std::string CampaignWriter::faultCounts() const {
 }
 
 void CampaignWriter::write(milliseconds length) {
-  // Each fault at least twice, at moments spread over the writing.
+  // Each fault two to four times, at moments spread over the writing, one
+  // of them late in it (where a watch may run on through the end).
   std::vector<std::pair<milliseconds, Fault>> plan;
-  std::uniform_int_distribution<std::int64_t> moment(length.count() / 20,
-                                                     length.count() * 19 / 20);
+  std::uniform_int_distribution<std::int64_t> anytime(length.count() / 20,
+                                                      length.count() * 19 / 20);
+  std::uniform_int_distribution<std::int64_t> late(length.count() * 11 / 20,
+                                                   length.count() * 17 / 20);
   for (Fault kind : {Fault::checkpoint, Fault::recreateWal, Fault::copyStore, Fault::holdLock}) {
-    const int times = 2 + static_cast<int>(random_() % 3);
-    for (int k = 0; k < times; ++k) plan.emplace_back(milliseconds(moment(random_)), kind);
+    plan.emplace_back(milliseconds(late(random_)), kind);
+    const int more = 1 + static_cast<int>(random_() % 3);
+    for (int k = 0; k < more; ++k) plan.emplace_back(milliseconds(anytime(random_)), kind);
   }
   std::sort(plan.begin(), plan.end());
   const auto started = Clock::now();
