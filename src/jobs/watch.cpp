@@ -235,6 +235,16 @@ void watchJob(const Request& in) {
       changed = watch.replaced() || watch.session().dataVersion() != version;
     }
     if (!changed) continue;
+    // An event comes with the writer's first write to the WAL; its commit
+    // is published later (after its sync) in the shared memory, which no
+    // event tells: until data_version moves, it is asked again shortly.
+    for (const auto until = Clock::now() + gather;
+         watch.session().dataVersion() == version && Clock::now() < until;) {
+      pollfd stop{stopRead.get(), POLLIN, 0};
+      ::poll(&stop, 1, 10);
+      if (stopAsked) end(0);
+      changes.take();
+    }
     // The first change after a quiet spell is looked at at once; what comes
     // within a moment of a look waits for the moment to pass.
     while (Clock::now() < looked + gather) {
@@ -243,8 +253,9 @@ void watchJob(const Request& in) {
       changes.take();
     }
     watch.followTheFile();
-    watch.catchUp(cursor);
+    // Before the look: a commit published while it looks is a change.
     version = watch.session().dataVersion();
+    watch.catchUp(cursor);
     looked = Clock::now();
   }
 }

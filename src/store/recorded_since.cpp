@@ -35,8 +35,8 @@ std::string overChats(std::string_view columns, const std::string& conditions,
   return "SELECT m.date, m.ROWID, c.chat_identifier" +
          (columns.empty() ? std::string() : ", " + std::string(columns)) + "\n"
          "FROM message m\n"
-         "JOIN chat_message_join j ON j.message_id = m.ROWID\n"
-         "JOIN chat c ON c.ROWID = j.chat_id\n"
+         "CROSS JOIN chat_message_join j ON j.message_id = m.ROWID\n"
+         "CROSS JOIN chat c ON c.ROWID = j.chat_id\n"
          "WHERE " + filter::oneToOneChat + "\n"
          "  AND " + conditions + std::string(tail);
   // clang-format on
