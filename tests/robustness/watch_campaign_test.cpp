@@ -9,7 +9,7 @@
 //
 // MSGBRIDGE_WATCH_SEED replays a campaign (ctest sets a fixed one; run by
 // hand without it, each run draws its own); MSGBRIDGE_WATCH_SECONDS sets
-// how long the writer writes (20 s by default).
+// how long the writer writes (24 s by default).
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -381,7 +381,7 @@ TEST(WatchCampaignTest, AWalAndIndexMadeAnewBetweenTwoLooksLeaveTheWatchHearing)
 
 TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
   const std::uint64_t seed = numberFrom("MSGBRIDGE_WATCH_SEED", std::random_device{}());
-  const milliseconds length(1000 * numberFrom("MSGBRIDGE_WATCH_SECONDS", 20));
+  const milliseconds length(1000 * numberFrom("MSGBRIDGE_WATCH_SECONDS", 24));
   std::printf("watch campaign: seed %llu (MSGBRIDGE_WATCH_SEED=%llu replays it)\n",
               static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
   RecordProperty("seed", std::to_string(seed));
@@ -400,20 +400,18 @@ TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
   writer.start(length);
 
   // Killed (now and then terminated) at random moments, a few early in
-  // their first catch-up, and started again from the last newer read. After
-  // half the faults, and through the last of the writing, the watch runs on
-  // past the bound, so that one a fault left deaf shows.
-  std::mt19937_64 random(seed ^ 0x9e3779b97f4a7c15u), coin(seed + 1);
-  const auto calm = Clock::now() + length - lively - 1s;
+  // their first catch-up, and started again from the last newer read. From
+  // three fifths of the writing on, when the writer makes a fault of each
+  // kind once more, the watch runs on to the end, so that one a fault left
+  // deaf shows.
+  std::mt19937_64 random(seed ^ 0x9e3779b97f4a7c15u);
+  const auto calm = Clock::now() + length * 3 / 5;
   bool ended = false;
-  for (int faults = 0; !writer.done() && !ended;) {
-    auto until = Clock::now() + milliseconds(random() % 5 == 0 ? random() % 150
-                                                               : 150 + random() % 2850);
+  while (!writer.done() && !ended) {
+    const auto until = Clock::now() + milliseconds(random() % 5 == 0 ? random() % 150
+                                                                     : 150 + random() % 2850);
     while (!ended && !writer.done() && (Clock::now() < until || Clock::now() >= calm)) {
       ended = !watches.read(100ms);
-      if (writer.faultsMade() == faults) continue;
-      faults = writer.faultsMade();
-      if (coin() % 2 == 0) until = std::max(until, Clock::now() + lively + 1s);
     }
     if (ended || writer.done()) break;
     const int signal = random() % 5 == 0 && watches.begun() ? SIGTERM : SIGKILL;

@@ -99,11 +99,11 @@ std::string CampaignWriter::faultCounts() const {
 
 void CampaignWriter::write(milliseconds length) {
   // Each fault two to four times, at moments spread over the writing, one
-  // of them late in it (where a watch may run on through the end).
+  // of them late in it.
   std::vector<std::pair<milliseconds, Fault>> plan;
   std::uniform_int_distribution<std::int64_t> anytime(length.count() / 20,
                                                       length.count() * 19 / 20);
-  std::uniform_int_distribution<std::int64_t> late(length.count() * 11 / 20,
+  std::uniform_int_distribution<std::int64_t> late(length.count() * 13 / 20,
                                                    length.count() * 17 / 20);
   for (Fault kind : {Fault::checkpoint, Fault::recreateWal, Fault::copyStore, Fault::holdLock}) {
     plan.emplace_back(milliseconds(late(random_)), kind);
@@ -270,7 +270,6 @@ void CampaignWriter::landDue(bool all) {
 
 void CampaignWriter::fault(Fault kind) {
   ++faults_[kind];
-  ++faultsMade_;
   const auto wal = file_.string() + "-wal", shm = file_.string() + "-shm";
   switch (kind) {
     case Fault::checkpoint:

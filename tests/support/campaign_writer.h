@@ -65,8 +65,9 @@ struct WrittenChat {
 // and tapbacks. Between bursts, at random moments, it checkpoints and
 // truncates the WAL, deletes and recreates the WAL and its index, replaces
 // the store by a copy of itself, or holds the write lock for 1-3 s from a
-// second connection. Every random choice comes from the seed. A failing
-// SQLite call stops the writing; failure() then says why.
+// second connection: each two to four times, once between 65% and 85% of
+// the writing. Every random choice comes from the seed. A failing SQLite
+// call stops the writing; failure() then says why.
 class CampaignWriter {
  public:
   // Makes the store with its chats and some history, in WAL mode.
@@ -82,8 +83,6 @@ class CampaignWriter {
   // Whether the thread is done; then waits for it.
   bool done() const { return done_.load(); }
   void finish();
-  // How many faults were made so far: read while the writer writes.
-  int faultsMade() const { return faultsMade_.load(); }
 
   // After finish: what was written, by ROWID.
   const std::map<std::int64_t, WrittenMessage>& messages() const { return messages_; }
@@ -128,7 +127,6 @@ class CampaignWriter {
   std::thread holder_;  // holds the write lock from a connection of its own
   std::thread thread_;
   std::atomic<bool> done_{false};
-  std::atomic<int> faultsMade_{0};
   std::string failure_;
   std::mutex failureMutex_;
 };
