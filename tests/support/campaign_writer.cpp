@@ -99,14 +99,16 @@ std::string CampaignWriter::faultCounts() const {
 
 void CampaignWriter::write(milliseconds length) {
   // Each fault two to four times, at moments spread over the writing, one
-  // of them late in it.
+  // of them late in it: the copy first there, since a watch opens a store
+  // replaced anew, which would hide what another fault left it with.
   std::vector<std::pair<milliseconds, Fault>> plan;
-  std::uniform_int_distribution<std::int64_t> anytime(length.count() / 20,
-                                                      length.count() * 19 / 20);
-  std::uniform_int_distribution<std::int64_t> late(length.count() * 13 / 20,
-                                                   length.count() * 17 / 20);
+  const std::int64_t ms = length.count();
+  std::uniform_int_distribution<std::int64_t> anytime(ms / 20, ms * 19 / 20);
+  std::uniform_int_distribution<std::int64_t> lateCopy(ms * 62 / 100, ms * 65 / 100);
+  std::uniform_int_distribution<std::int64_t> late(ms * 66 / 100, ms * 85 / 100);
   for (Fault kind : {Fault::checkpoint, Fault::recreateWal, Fault::copyStore, Fault::holdLock}) {
-    plan.emplace_back(milliseconds(late(random_)), kind);
+    plan.emplace_back(milliseconds(kind == Fault::copyStore ? lateCopy(random_) : late(random_)),
+                      kind);
     const int more = 1 + static_cast<int>(random_() % 3);
     for (int k = 0; k < more; ++k) plan.emplace_back(milliseconds(anytime(random_)), kind);
   }
@@ -183,7 +185,7 @@ std::int64_t CampaignWriter::chatOf(bool oneToOne) {
 std::int64_t CampaignWriter::add(std::int64_t chat, Written kind) {
   const std::int64_t now = storeNow();
   WrittenMessage m{.kind = kind, .chat = chat, .fromMe = random_() % 2 == 0};
-  MessageSpec spec{.date = now};
+  MessageSpec written{.date = now};
   if (kind == Written::tapback) {
     // On an earlier message of the chat that the person can see.
     std::vector<std::int64_t> seen;
@@ -195,25 +197,25 @@ std::int64_t CampaignWriter::add(std::int64_t chat, Written kind) {
     }
     if (seen.empty()) kind = m.kind = Written::ordinary;
     else m.target = seen[random_() % seen.size()];
-    spec.associatedType = m.target ? 2000 : 0;
+    written.associatedType = m.target ? 2000 : 0;
   }
   if (kind == Written::scheduled) {
     m.fromMe = true;
-    spec.date = now + second + static_cast<std::int64_t>(random_() % second);
-    spec.scheduleType = 2;
+    written.date = now + second + static_cast<std::int64_t>(random_() % second);
+    written.scheduleType = 2;
   }
   if (kind == Written::oldSync) {
-    spec.date = now - 365 * 86400 * second - static_cast<std::int64_t>(random_() % (30 * 86400)) *
+    written.date = now - 365 * 86400 * second - static_cast<std::int64_t>(random_() % (30 * 86400)) *
                                                  second;
   }
   // A photo: its cache flag set now or only with its file.
-  if (kind == Written::photo) spec.attachment = random_() % 2 == 0 ? 1 : 0;
-  spec.fromMe = m.fromMe ? 1 : 0;
-  m.date = spec.date;
+  if (kind == Written::photo) written.attachment = random_() % 2 == 0 ? 1 : 0;
+  written.fromMe = m.fromMe ? 1 : 0;
+  m.date = written.date;
 
   store_->exec("BEGIN IMMEDIATE");
   const std::int64_t id =
-      kind == Written::lateJoin ? store_->addUnjoined(spec) : store_->addMessage(chat, spec);
+      kind == Written::lateJoin ? store_->addUnjoined(written) : store_->addMessage(chat, written);
   m.guid = "campaign-" + sql(id);
   m.text = kind == Written::photo ? "\uFFFC" : "m" + sql(id);
   if (m.target) m.text = "Loved \u201Cm" + sql(*m.target) + "\u201D";
@@ -228,7 +230,7 @@ std::int64_t CampaignWriter::add(std::int64_t chat, Written kind) {
   if (kind == Written::lateJoin) joins_.push_back({at + milliseconds(2 + random_() % 30), id});
   if (kind == Written::photo) attachments_.push_back({at + milliseconds(5 + random_() % 400), id});
   if (kind == Written::scheduled) {
-    sends_.push_back({at + std::chrono::nanoseconds(spec.date - now) + milliseconds(30), id});
+    sends_.push_back({at + std::chrono::nanoseconds(written.date - now) + milliseconds(30), id});
   }
   messages_[id] = m;
   return id;

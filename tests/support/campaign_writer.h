@@ -65,9 +65,9 @@ struct WrittenChat {
 // and tapbacks. Between bursts, at random moments, it checkpoints and
 // truncates the WAL, deletes and recreates the WAL and its index, replaces
 // the store by a copy of itself, or holds the write lock for 1-3 s from a
-// second connection: each two to four times, once between 65% and 85% of
-// the writing. Every random choice comes from the seed. A failing SQLite
-// call stops the writing; failure() then says why.
+// second connection: each two to four times, once late in the writing
+// (from 62% of it on, the copy first). Every random choice comes from the
+// seed. A failing SQLite call stops the writing; failure() then says why.
 class CampaignWriter {
  public:
   // Makes the store with its chats and some history, in WAL mode.
