@@ -79,7 +79,7 @@ TEST(StoreContinuityTest, OnlyAnotherStoreEndsTheRun) {
       const std::int64_t chat = store.addChat("+15551234567");
       for (int k = 1; k <= 3; ++k) store.addMessage(chat, {.text = "m", .date = k});
       const std::int64_t seen = 3;
-      NewerPage cursor{seen, {}, {}, anchorOf(openedAt(store.file()), seen)};
+      NewerPage cursor{seen, {}, {}, anchorOf(openedAt(store.file()), seen), std::nullopt};
       ASSERT_TRUE(cursor.anchor);
       c.change(store, chat, seen);
       const Texts texts = openedAt(store.file());
