@@ -129,8 +129,10 @@ class Watches {
     const auto until = Clock::now() + time;
     while (Clock::now() < until) {
       std::optional<std::string> line = tool_->line(milliseconds(100));
-      if (line) lines.push_back(*line);
-      else if (tool_->wait(0ms) != -1) break;
+      if (line)
+        lines.push_back(*line);
+      else if (tool_->wait(0ms) != -1)
+        break;
     }
     return lines;
   }
@@ -234,11 +236,11 @@ class Oracle {
         const auto found = gave.find({run, id});
         if (found != gave.end() && found->second - m.wholeAt <= bound) continue;
         out.push_back(describe(id) + " whole at " + std::to_string(m.wholeAt) + " but " +
-                      (found == gave.end() ? "never given by watch " + std::to_string(run)
-                                           : "given by watch " + std::to_string(run) + " " +
-                                                 std::to_string((found->second - m.wholeAt) /
-                                                                1000000) +
-                                                 " ms after") +
+                      (found == gave.end()
+                           ? "never given by watch " + std::to_string(run)
+                           : "given by watch " + std::to_string(run) + " " +
+                                 std::to_string((found->second - m.wholeAt) / 1000000) +
+                                 " ms after") +
                       ", which ran on " + std::to_string((span.ended - m.wholeAt) / 1000000) +
                       " ms after it was whole");
       }
@@ -290,8 +292,8 @@ class Oracle {
         return earlier->line["message"].value("files", json::array()).empty();
       });
       if (!before.empty() && !(w.kind == Written::photo && unfinished)) {
-        out.push_back("given again (first in watch " + std::to_string(before.front()->run) +
-                      ")" + where);
+        out.push_back("given again (first in watch " + std::to_string(before.front()->run) + ")" +
+                      where);
       }
       before.push_back(&g);
     }
@@ -300,7 +302,7 @@ class Oracle {
 
  private:
   std::string describe(std::int64_t id) const {
-    static const char* const kinds[] = {"ordinary", "late-joined", "photo",
+    static const char* const kinds[] = {"ordinary",  "late-joined", "photo",
                                         "scheduled", "late-synced", "tapback"};
     const WrittenMessage& m = writer_.messages().at(id);
     return std::string(kinds[static_cast<int>(m.kind)]) + " message " + std::to_string(id) +
@@ -408,8 +410,8 @@ TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
   const auto calm = Clock::now() + length * 3 / 5;
   bool ended = false;
   while (!writer.done() && !ended) {
-    const auto until = Clock::now() + milliseconds(random() % 5 == 0 ? random() % 150
-                                                                     : 150 + random() % 2850);
+    const auto until =
+        Clock::now() + milliseconds(random() % 5 == 0 ? random() % 150 : 150 + random() % 2850);
     while (!ended && !writer.done() && (Clock::now() < until || Clock::now() >= calm)) {
       ended = !watches.read(100ms);
     }
@@ -460,7 +462,9 @@ TEST(WatchCampaignTest, EveryMessageOnceThroughFaultsAndRestarts) {
   std::filesystem::rename(other / "chat.db", store);
   log.add("another store in place");
   for (const std::string& line : watches.rest(10s)) {
-    if (line.find("\"newer\"") == std::string::npos) ADD_FAILURE() << "after another store: " << line;
+    if (line.find("\"newer\"") == std::string::npos) {
+      ADD_FAILURE() << "after another store: " << line;
+    }
   }
   EXPECT_EQ(watches.wait(2s), 10);
   EXPECT_EQ(watches.faults, std::vector<std::string>{});

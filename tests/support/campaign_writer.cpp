@@ -60,8 +60,8 @@ CampaignWriter::CampaignWriter(const std::filesystem::path& store, std::uint64_t
   for (int k = 0; k < 6; ++k) newChat(true);
   for (int k = 0; k < 2; ++k) newChat(false);
   // History the watch must never give: whole messages and a tapback.
-  for (int k = 0; k < 30; ++k) add(chatOf(k % 5 != 0), k % 10 == 9 ? Written::tapback
-                                                                   : Written::ordinary);
+  for (int k = 0; k < 30; ++k)
+    add(chatOf(k % 5 != 0), k % 10 == 9 ? Written::tapback : Written::ordinary);
   for (auto& [id, message] : messages_) message.beforeWatch = true;
 }
 
@@ -98,12 +98,12 @@ std::string CampaignWriter::faultCounts() const {
 }
 
 void CampaignWriter::write(milliseconds length) {
-  // Each fault two to four times, at moments spread over the writing, one
-  // of them late in it: the copy first there, since a watch opens a store
-  // replaced anew, which would hide what another fault left it with.
+  // Each fault one to three times in the first three fifths of the writing,
+  // then once more late in it: the copy first there, since a watch opens a
+  // store replaced anew, which would hide what another fault left it with.
   std::vector<std::pair<milliseconds, Fault>> plan;
   const std::int64_t ms = length.count();
-  std::uniform_int_distribution<std::int64_t> anytime(ms / 20, ms * 19 / 20);
+  std::uniform_int_distribution<std::int64_t> anytime(ms / 20, ms * 60 / 100);
   std::uniform_int_distribution<std::int64_t> lateCopy(ms * 62 / 100, ms * 65 / 100);
   std::uniform_int_distribution<std::int64_t> late(ms * 66 / 100, ms * 85 / 100);
   for (Fault kind : {Fault::checkpoint, Fault::recreateWal, Fault::copyStore, Fault::holdLock}) {
@@ -156,12 +156,18 @@ void CampaignWriter::one() {
   }
   // Four in five in one-to-one conversations.
   const std::int64_t chat = chatOf(random_() % 5 != 0);
-  if (roll < 44) add(chat, Written::ordinary);
-  else if (roll < 58) add(chat, Written::lateJoin);
-  else if (roll < 70) add(chat, Written::photo);
-  else if (roll < 78) add(chat, Written::scheduled);
-  else if (roll < 86) add(chat, Written::oldSync);
-  else add(chat, Written::tapback);
+  if (roll < 44)
+    add(chat, Written::ordinary);
+  else if (roll < 58)
+    add(chat, Written::lateJoin);
+  else if (roll < 70)
+    add(chat, Written::photo);
+  else if (roll < 78)
+    add(chat, Written::scheduled);
+  else if (roll < 86)
+    add(chat, Written::oldSync);
+  else
+    add(chat, Written::tapback);
 }
 
 std::int64_t CampaignWriter::newChat(bool oneToOne) {
@@ -195,8 +201,10 @@ std::int64_t CampaignWriter::add(std::int64_t chat, Written kind) {
         seen.push_back(id);
       }
     }
-    if (seen.empty()) kind = m.kind = Written::ordinary;
-    else m.target = seen[random_() % seen.size()];
+    if (seen.empty())
+      kind = m.kind = Written::ordinary;
+    else
+      m.target = seen[random_() % seen.size()];
     written.associatedType = m.target ? 2000 : 0;
   }
   if (kind == Written::scheduled) {
@@ -205,8 +213,8 @@ std::int64_t CampaignWriter::add(std::int64_t chat, Written kind) {
     written.scheduleType = 2;
   }
   if (kind == Written::oldSync) {
-    written.date = now - 365 * 86400 * second - static_cast<std::int64_t>(random_() % (30 * 86400)) *
-                                                 second;
+    written.date =
+        now - 365 * 86400 * second - static_cast<std::int64_t>(random_() % (30 * 86400)) * second;
   }
   // A photo: its cache flag set now or only with its file.
   if (kind == Written::photo) written.attachment = random_() % 2 == 0 ? 1 : 0;
@@ -321,11 +329,11 @@ void CampaignWriter::fault(Fault kind) {
 void CampaignWriter::checkpointWhole() {
   // Every frame copied and the WAL emptied, or files removed after would
   // lose commits: a reader in the middle of a look can hold it off a moment.
-  for (int tries = 0; tries < 50; ++tries) {
+  for (const auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
     if (truncated(store_->db())) return;
     std::this_thread::sleep_for(milliseconds(20));
   }
-  throw DatabaseError("the WAL could not be checkpointed whole");
+  throw DatabaseError("the WAL could not be checkpointed whole in 5 s");
 }
 
 void CampaignWriter::releaseLock() {
@@ -358,8 +366,8 @@ std::vector<std::string> CampaignWriter::expectedRows() const {
   for (const auto& [id, m] : messages_) {
     files += m.attached ? 1 : 0;
     rows.push_back("message|" + sql(id) + "|" + m.guid + "|" + m.text + "|" + sql(m.date) + "|" +
-                   (m.fromMe ? "1" : "0") + "|" + (m.kind == Written::scheduled ? "2" : "0") +
-                   "|" + (m.sent ? "1" : "0") + "|" + (m.target ? "2000" : "0") + "|" +
+                   (m.fromMe ? "1" : "0") + "|" + (m.kind == Written::scheduled ? "2" : "0") + "|" +
+                   (m.sent ? "1" : "0") + "|" + (m.target ? "2000" : "0") + "|" +
                    (m.target ? "p:0/" + messages_.at(*m.target).guid : "-") + "|" +
                    (m.joined ? sql(m.chat) : "-") + "|" + (m.attached ? "1" : "0"));
   }

@@ -50,7 +50,7 @@ struct WrittenMessage {
   std::optional<std::int64_t> target;     // a tapback's message
   bool joined = false, attached = false;  // where its pieces have landed
   bool sent = false;                      // a scheduled message Messages sent
-  std::int64_t wholeAt = 0;  // store time its last piece (or its send) was committed
+  std::int64_t wholeAt = 0;               // store time its last piece (or its send) was committed
 };
 
 struct WrittenChat {
@@ -65,9 +65,10 @@ struct WrittenChat {
 // and tapbacks. Between bursts, at random moments, it checkpoints and
 // truncates the WAL, deletes and recreates the WAL and its index, replaces
 // the store by a copy of itself, or holds the write lock for 1-3 s from a
-// second connection: each two to four times, once late in the writing
-// (from 62% of it on, the copy first). Every random choice comes from the
-// seed. A failing SQLite call stops the writing; failure() then says why.
+// second connection: each one to three times in the first three fifths of
+// the writing, then once more, the copy first. Every random choice comes
+// from the seed. A failing SQLite call stops the writing; failure() then
+// says why.
 class CampaignWriter {
  public:
   // Makes the store with its chats and some history, in WAL mode.
