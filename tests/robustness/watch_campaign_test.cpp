@@ -286,12 +286,11 @@ class Oracle {
         out.push_back("under another handle" + where);
       }
       if (!message || !g.kept) continue;
-      // A photo given before its file may come again with it, nothing else.
+      // A photo read before its file was joined may come again once whole,
+      // nothing else. The files of a page are looked up after its messages,
+      // so such a photo's first line can hold a file joined in between.
       std::vector<const Given*>& before = kept[id];
-      const bool unfinished = std::all_of(before.begin(), before.end(), [](const Given* earlier) {
-        return earlier->line["message"].value("files", json::array()).empty();
-      });
-      if (!before.empty() && !(w.kind == Written::photo && unfinished)) {
+      if (!before.empty() && w.kind != Written::photo) {
         out.push_back("given again (first in watch " + std::to_string(before.front()->run) + ")" +
                       where);
       }
