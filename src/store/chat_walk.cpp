@@ -75,18 +75,24 @@ PositionedRows positioned(Rows rows) {
   return out;
 }
 
-std::string chatWalk(std::string_view columns, Scheduling scheduling, const std::string& more) {
+std::string oneChat(std::string_view front, std::string_view columns, Scheduling scheduling,
+                    const std::string& more, std::string_view order) {
   // The statement's lines kept as SQL.
   // clang-format off
-  return "SELECT j.message_date, m.date, j.message_id, " + std::string(columns) + "\n"
+  return "SELECT " + std::string(front) + ", " + std::string(columns) + "\n"
          "FROM chat c\n"
          "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
          "JOIN message m ON m.ROWID = j.message_id\n"
          "WHERE c.ROWID = ?2 AND " + filter::chatOfHandle + "\n"
          "  AND " + std::string(filter::ordinaryMessage) +
          filter::andNotScheduledAfter(scheduling, 4) + more +
-         "\nORDER BY j.message_date DESC, j.message_id DESC LIMIT ?3";
+         "\nORDER BY " + std::string(order) + " LIMIT ?3";
   // clang-format on
+}
+
+std::string chatWalk(std::string_view columns, Scheduling scheduling, const std::string& more) {
+  return oneChat("j.message_date, m.date, j.message_id", columns, scheduling, more,
+                 "j.message_date DESC, j.message_id DESC");
 }
 
 std::optional<PositionedRows> walkChats(const Texts& texts, const std::string& sql,

@@ -63,6 +63,12 @@ enum : std::size_t { joinDate, messageDate, message, front };
 // statement alone says which messages it reads, whatever ROWID it is given.
 std::string chatWalk(std::string_view columns, Scheduling scheduling, const std::string& more);
 
+// One chat's ordinary messages through its join rows, the same parameters:
+// the front columns, then the select list, with the conditions given
+// (" AND" first), in the order given, at most ?3. The walk is one of them.
+std::string oneChat(std::string_view front, std::string_view columns, Scheduling scheduling,
+                    const std::string& more, std::string_view order);
+
 // The one-to-one chats of the handle (?1), their ROWIDs.
 extern const std::string handleChatsSql;
 

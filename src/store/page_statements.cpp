@@ -27,18 +27,8 @@ std::string byKey(std::string_view columns, Scheduling scheduling, const std::st
 
 // One chat's join rows by key, the walk's parameters first.
 std::string joinedSinceOf(std::string_view columns, Scheduling scheduling) {
-  // The statement's lines kept as SQL.
-  // clang-format off
-  return "SELECT m.date, m.ROWID, " + std::string(columns) + "\n"
-         "FROM chat c\n"
-         "JOIN chat_message_join j ON j.chat_id = c.ROWID\n"
-         "JOIN message m ON m.ROWID = j.message_id\n"
-         "WHERE c.ROWID = ?2 AND " + filter::chatOfHandle + "\n"
-         "  AND " + std::string(filter::ordinaryMessage) +
-         filter::andNotScheduledAfter(scheduling, 4) + std::string(filter::andPlacedDate) +
-         filter::andJoinedAfter(5) +
-         "\nORDER BY j.message_id LIMIT ?3";
-  // clang-format on
+  return oneChat("m.date, m.ROWID", columns, scheduling,
+                 std::string(filter::andPlacedDate) + filter::andJoinedAfter(5), "j.message_id");
 }
 
 }  // namespace
