@@ -25,6 +25,9 @@ constexpr std::int64_t usualMessages = 12;
 
 void readJob(const Request& in) {
   Texts texts = Texts::ready();
+  // A page, its catch-up and their details read each page of the store
+  // about once: old messages and their tapbacks lie scattered over it.
+  texts.keepFewPages();
 
   const std::string person = handle(in);
   const std::int64_t count = limit(in, mostMessages, usualMessages);

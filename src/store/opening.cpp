@@ -47,6 +47,9 @@ constexpr int busyTimeoutMs = 3000;
 // something that is not SQLite, faults with SIGBUS where a read call would
 // have failed; the run then ends with status 6 all the same (mapped_faults.h).
 constexpr std::string_view mappedSql = "PRAGMA mmap_size=2147418112";
+// Enough for every statement's path from the root of each tree it walks to
+// a leaf, several times over.
+constexpr std::string_view fewPagesSql = "PRAGMA cache_size=64";
 
 // Whether the table's column names (one row each) hold every column the jobs
 // name; letter case counts.
@@ -136,6 +139,11 @@ void Texts::mapPages() {
   // A setting of the connection only: it reads nothing, takes effect from the
   // next statement, and a library built without memory maps ignores it.
   sqlite3_exec(db_.get(), mappedSql.data(), nullptr, nullptr, nullptr);
+}
+
+void Texts::keepFewPages() {
+  // A setting of the connection only, as for the map.
+  sqlite3_exec(db_.get(), fewPagesSql.data(), nullptr, nullptr, nullptr);
 }
 
 Texts Texts::ready() {

@@ -54,6 +54,13 @@ class Texts {
   // again and again most of their time, but costs those that visit each
   // page once more than it saves: the ways to fetch decide.
   void mapPages();
+  // From the next statement on, keeps only a few dozen pages in the
+  // connection's page cache, reusing the memory of the least recently used.
+  // Each page more is memory this fresh process must first fault in, which
+  // costs more than reading the page again: a run that reads each page about
+  // once is faster with few, one that visits many pages again and again
+  // slower. The jobs decide.
+  void keepFewPages();
 
   // As rows, but a failing statement ends the run with unknownFormat.
   Rows must(std::string_view sql, const Args& args = {}) const;
