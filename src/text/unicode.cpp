@@ -26,6 +26,10 @@ std::size_t characterCount(std::string_view text) {
 }
 
 std::string_view firstCharacters(std::string_view text, std::size_t n) {
+  // Every character takes a byte at least, so text of at most n bytes is
+  // whole: most are, and walking one with the break iterator costs more than
+  // its message's other work.
+  if (text.size() <= n) return text;
   Characters walk(text);
   std::size_t end = 0;
   for (std::size_t taken = 0; taken < n; ++taken) {
