@@ -12,6 +12,12 @@
 namespace msgbridge {
 namespace {
 
+// The message a reaction row's target text names; empty for no target.
+std::string guidOf(std::string_view text) {
+  const std::optional<ReactionTarget> target = reactionTarget(text);
+  return target ? target->guid : std::string();
+}
+
 }  // namespace
 
 // The rows that change a tapback: adds and removals, the earlier sticker.
@@ -88,31 +94,41 @@ MessageChanges::Found MessageChanges::since(const std::string& conversation,
   std::set<std::int64_t> changed;
 
   // Tapbacks recorded since, by key, as far as they reach count messages:
-  // each chat's first ones, merged. Where a chat gave all it was asked
-  // for, what lies past its last is not known yet.
+  // each chat's first ones, merged. A chat is read a round at a time, most
+  // tapbacks being on messages of their own, until it has given more
+  // targets than count, or four rounds; where it had more, what lies past
+  // its last is not known yet.
   if (!tapbacks_.empty() && seen > from.key) {
-    const std::int64_t asked = (count + 1) * 4;
+    const std::int64_t round = count + 1;
     std::int64_t known = std::numeric_limits<std::int64_t>::max();
     std::vector<std::pair<std::int64_t, std::string>> rows;
     for (const Row& chat : chats) {
       const auto* id = column<std::int64_t>(chat, 0);
       if (id == nullptr) continue;
-      const Rows got = texts_.must(tapbacks_, {conversation, *id, from.key, seen, asked});
-      for (const Row& row : got) {
-        const auto* key = column<std::int64_t>(row, 0);
-        const auto* target = column<std::string>(row, 1);
-        if (key != nullptr) rows.emplace_back(*key, target != nullptr ? *target : "");
-      }
-      if (static_cast<std::int64_t>(got.size()) == asked && !rows.empty()) {
-        known = std::min(known, rows.back().first);
+      std::set<std::string> targets;
+      std::int64_t after = from.key;
+      for (int rounds = 1;; ++rounds) {
+        const Rows got = texts_.must(tapbacks_, {conversation, *id, after, seen, round});
+        for (const Row& row : got) {
+          const auto* key = column<std::int64_t>(row, 0);
+          const auto* target = column<std::string>(row, 1);
+          if (key == nullptr) continue;
+          rows.emplace_back(*key, target != nullptr ? *target : "");
+          targets.insert(guidOf(rows.back().second));
+          after = *key;
+        }
+        if (static_cast<std::int64_t>(got.size()) < round) break;
+        if (static_cast<std::int64_t>(targets.size()) > count || rounds == 4) {
+          known = std::min(known, after);
+          break;
+        }
       }
     }
     std::sort(rows.begin(), rows.end());
     found.next.key = from.key;
     std::set<std::string> guids;
     for (const auto& [key, text] : rows) {
-      const std::optional<ReactionTarget> target = reactionTarget(text);
-      const std::string guid = target ? target->guid : std::string();
+      const std::string guid = guidOf(text);
       if (key > known || (!guids.contains(guid) && guids.size() == static_cast<std::size_t>(count))) {
         found.cut = true;
         break;
@@ -121,8 +137,10 @@ MessageChanges::Found MessageChanges::since(const std::string& conversation,
       found.next.key = key;
     }
     if (!found.cut) found.next.key = std::max(from.key, seen);
+    // Of any conversation: the changed messages are read through the
+    // conversation's statement, which leaves out a target of another.
     const std::vector<std::string> asGuids(guids.begin(), guids.end());
-    for (const auto& [guid, key] : messagesByGuid(texts_, asGuids, conversation)) {
+    for (const auto& [guid, key] : keysByGuid(texts_, asGuids)) {
       if (key <= seen && !shown.contains(key)) changed.insert(key);
     }
   }

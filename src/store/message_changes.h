@@ -42,8 +42,11 @@ class MessageChanges {
   // identifier, of a key at most seen and none of listed, changed since
   // from; tapbacks first, then the other changes oldest first. Where
   // complete is false (the catch-up's new messages were cut short), only
-  // tapbacks are looked for. A failing statement ends the run with
-  // unknownFormat.
+  // tapbacks are looked for. A tapback's target is found by its guid alone
+  // and may be a message of another conversation (a damaged or synced store
+  // can point anywhere): callers read the keys through a statement of the
+  // conversation, which leaves it out. A failing statement ends the run
+  // with unknownFormat.
   [[nodiscard]] Found since(const std::string& conversation, const ChangesSince& from,
                             std::int64_t seen, const std::vector<std::int64_t>& listed,
                             std::int64_t count, bool complete, std::int64_t present) const;

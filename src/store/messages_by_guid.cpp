@@ -15,25 +15,35 @@ constexpr std::size_t perStatement = 500;
 }  // namespace
 
 std::string messagesByGuidSql(std::size_t n) {
-  std::string list;
-  for (std::size_t k = 0; k < n; ++k) list += (k == 0 ? "?" : ", ?") + std::to_string(k + 2);
-  return "SELECT m.guid, m.ROWID FROM message m WHERE m.guid IN (" + list +
-         ") AND EXISTS (SELECT 1 FROM chat_message_join j JOIN chat c ON c.ROWID = j.chat_id"
+  return keysByGuidSql(n, 2) +
+         " AND EXISTS (SELECT 1 FROM chat_message_join j JOIN chat c ON c.ROWID = j.chat_id"
          " WHERE j.message_id = m.ROWID AND " + filter::chatOfHandle + ")";
 }
 
-std::unordered_map<std::string, std::int64_t> messagesByGuid(const Texts& texts,
-                                                             std::span<const std::string> guids,
-                                                             const std::string& conversation) {
+std::string keysByGuidSql(std::size_t n, std::size_t first) {
+  std::string list;
+  for (std::size_t k = 0; k < n; ++k) {
+    list += (k == 0 ? "?" : ", ?") + std::to_string(first + k);
+  }
+  return "SELECT m.guid, m.ROWID FROM message m WHERE m.guid IN (" + list + ")";
+}
+
+namespace {
+
+std::unordered_map<std::string, std::int64_t> byGuid(const Texts& texts,
+                                                     std::span<const std::string> guids,
+                                                     const std::string* conversation) {
   std::vector<std::string> asked(guids.begin(), guids.end());
   std::sort(asked.begin(), asked.end());
   asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
   std::unordered_map<std::string, std::int64_t> found;
   for (std::size_t start = 0; start < asked.size(); start += perStatement) {
     const std::size_t n = std::min(perStatement, asked.size() - start);
-    Args args{conversation};
+    Args args;
+    if (conversation != nullptr) args.emplace_back(*conversation);
     args.insert(args.end(), asked.begin() + start, asked.begin() + start + n);
-    const std::optional<Rows> rows = texts.rows(messagesByGuidSql(n), args);
+    const std::optional<Rows> rows =
+        texts.rows(conversation != nullptr ? messagesByGuidSql(n) : keysByGuidSql(n, 1), args);
     if (!rows) break;
     for (const Row& row : *rows) {
       const auto* guid = column<std::string>(row, 0);
@@ -42,6 +52,19 @@ std::unordered_map<std::string, std::int64_t> messagesByGuid(const Texts& texts,
     }
   }
   return found;
+}
+
+}  // namespace
+
+std::unordered_map<std::string, std::int64_t> messagesByGuid(const Texts& texts,
+                                                             std::span<const std::string> guids,
+                                                             const std::string& conversation) {
+  return byGuid(texts, guids, &conversation);
+}
+
+std::unordered_map<std::string, std::int64_t> keysByGuid(const Texts& texts,
+                                                         std::span<const std::string> guids) {
+  return byGuid(texts, guids, nullptr);
 }
 
 }  // namespace msgbridge

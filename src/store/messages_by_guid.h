@@ -20,4 +20,12 @@ namespace msgbridge {
 // Its statement for n guids: ?1 the identifier, the guids from ?2 on.
 [[nodiscard]] std::string messagesByGuidSql(std::size_t n);
 
+// The same of every conversation, for a caller that reads the messages
+// through a statement of their conversation anyway: the guid's index alone.
+[[nodiscard]] std::unordered_map<std::string, std::int64_t> keysByGuid(
+    const Texts& texts, std::span<const std::string> guids);
+
+// Its statement for n guids, from ?first on.
+[[nodiscard]] std::string keysByGuidSql(std::size_t n, std::size_t first);
+
 }  // namespace msgbridge

@@ -271,7 +271,9 @@ TEST_F(PiecesTest, MoreThanACursorHoldsAreListedOnceEach) {
 // Catching up with changes told lists, besides what was recorded since,
 // every message recorded before whose tapbacks, edit, unsend or receipts
 // changed since, each once across the pages, none also new on its page,
-// as a writer changes them between catch-ups, at every count.
+// as a writer changes them between catch-ups, at every count: a burst of
+// tapbacks on one message too, and never a message of another
+// conversation that a tapback points at.
 TEST_F(PiecesTest, ChangesToEarlierMessagesAreToldOnceEach) {
   for (const std::int64_t count : {1, 3, 40}) {
     SCOPED_TRACE("count " + std::to_string(count));
@@ -285,6 +287,8 @@ TEST_F(PiecesTest, ChangesToEarlierMessagesAreToldOnceEach) {
                  .fromMe = k % 2}));
     }
     writer.addMessage(mine, {.text = "long ago", .date = now - 30LL * 86400 * second, .fromMe = 1});
+    const std::int64_t elsewhere =
+        writer.addMessage(writer.addChat("+15550000002"), {.text = "bob's", .date = now - second});
     auto guidOf = [&](std::int64_t id) {
       return *column<std::string>(
           openedAt(writer.file()).must("SELECT guid FROM message WHERE ROWID = ?1", {id}).at(0), 0);
@@ -311,6 +315,9 @@ TEST_F(PiecesTest, ChangesToEarlierMessagesAreToldOnceEach) {
       react(old[static_cast<std::size_t>(round)], 2001);
       react(old[static_cast<std::size_t>(round) + 3], 2000);
       react(old[static_cast<std::size_t>(round) + 3], 3000);
+      for (int k = 0; k < 9; ++k) react(old[11], 2000 + k % 6);
+      react(elsewhere, 2002);
+      changed.erase(elsewhere);
       set(old[6 + static_cast<std::size_t>(round)], "date_edited = " + std::to_string(clock));
       changed.insert(old[6 + static_cast<std::size_t>(round)]);
       set(old[9], "date_delivered = " + std::to_string(clock + round));
