@@ -74,9 +74,11 @@ Listed listed(const Rows& rows, const Told& told) {
   }
   const std::vector<std::vector<Attachment>> files =
       told.files != nullptr ? told.files->of(keys) : std::vector<std::vector<Attachment>>{};
-  const std::vector<MessageDetail> details = told.details != nullptr
-                                                 ? told.details->of(keys, told.conversation)
-                                                 : std::vector<MessageDetail>{};
+  std::vector<MessageDetail> details;
+  if (told.details != nullptr) {
+    details = told.detailsAt ? told.details->of(rows, *told.detailsAt, told.conversation)
+                             : told.details->of(keys, told.conversation);
+  }
 
   Listed out;
   for (std::size_t k = 0; k < rows.size(); ++k) {

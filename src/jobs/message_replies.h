@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/reply.h"
@@ -18,6 +20,9 @@ struct Told {
   const MessageAttachments* files = nullptr;
   const MessageDetails* details = nullptr;
   std::string conversation;
+  // Where the rows hold the details' own columns (read's, then
+  // MessageDetails::columnsList), if they do; else details are looked up.
+  std::optional<std::size_t> detailsAt;
 };
 
 // The messages a reply lists of rows fetched oldest first (read's columns),

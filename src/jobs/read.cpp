@@ -33,13 +33,17 @@ void readJob(const Request& in) {
   const std::int64_t count = limit(in, mostMessages, usualMessages);
   const std::optional<PageCursor> cursor = page(in, person);
   const std::string conversation = storedIdentifier(texts, person);
-  const ConversationPages pages(texts, ReadColumns::list);
   std::optional<MessageAttachments> attachments;
   if (flag(in, "files")) attachments.emplace(texts, platform::homeDirectory());
   std::optional<MessageDetails> details;
   if (flag(in, "details")) details.emplace(texts);
+  // Details are read with the messages, not by their keys again.
+  const ConversationPages pages(
+      texts, details ? std::string(ReadColumns::list) + ", " + details->columnsList()
+                     : std::string(ReadColumns::list));
   const Told told{attachments ? &*attachments : nullptr, details ? &*details : nullptr,
-                  conversation};
+                  conversation,
+                  details ? std::optional<std::size_t>(ReadColumns::count) : std::nullopt};
 
   // A plain read is the latest page without its cursors: one road, so that
   // both list the same messages.

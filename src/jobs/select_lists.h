@@ -20,7 +20,7 @@ struct ThreadsColumns {
 struct ReadColumns {
   static constexpr std::string_view list =
       "m.ROWID, m.is_from_me, m.date, m.cache_has_attachments, m.text, m.attributedBody";
-  enum : std::size_t { id, fromMe, date, attachment, text, body };
+  enum : std::size_t { id, fromMe, date, attachment, text, body, count };
 };
 
 }  // namespace msgbridge

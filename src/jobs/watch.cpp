@@ -163,7 +163,8 @@ class Watch {
     std::map<std::int64_t, Reply> shown;
     for (auto& [conversation, rows] : byConversation) {
       const Told told{session_->files ? &*session_->files : nullptr,
-                      session_->details ? &*session_->details : nullptr, conversation};
+                      session_->details ? &*session_->details : nullptr, conversation,
+                      std::nullopt};
       for (Reply& message : listed(rows, told).messages) {
         const std::int64_t id = message["id"];
         shown.emplace(id, std::move(message));

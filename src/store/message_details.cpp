@@ -159,10 +159,14 @@ MessageDetails::MessageDetails(const Texts& texts) : texts_(texts) {
   replies_ = columns_[guid] != "NULL" && columns_[originator] != "NULL";
 }
 
-std::string MessageDetails::columnsSql(std::size_t n) const {
+std::string MessageDetails::columnsList() const {
   std::string list;
   for (const std::string& each : columns_) list += (list.empty() ? "" : ", ") + each;
-  return "SELECT " + list + " FROM message m WHERE m.ROWID IN (" + parameters(n) + ")";
+  return list;
+}
+
+std::string MessageDetails::columnsSql(std::size_t n) const {
+  return "SELECT " + columnsList() + " FROM message m WHERE m.ROWID IN (" + parameters(n) + ")";
 }
 
 std::string MessageDetails::reactionsSql(std::size_t n) const {
@@ -173,7 +177,6 @@ std::string MessageDetails::reactionsSql(std::size_t n) const {
 
 std::vector<MessageDetail> MessageDetails::of(std::span<const std::int64_t> keys,
                                               const std::string& conversation) const {
-  std::vector<MessageDetail> details(keys.size());
   std::vector<std::int64_t> asked(keys.begin(), keys.end());
   std::sort(asked.begin(), asked.end());
   asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
@@ -183,11 +186,31 @@ std::vector<MessageDetail> MessageDetails::of(std::span<const std::int64_t> keys
     const std::size_t n = std::min(perStatement, asked.size() - start);
     std::optional<Rows> rows =
         texts_.rows(columnsSql(n), Args(asked.begin() + start, asked.begin() + start + n));
-    if (!rows) return details;
+    if (!rows) return std::vector<MessageDetail>(keys.size());
     own.insert(own.end(), std::make_move_iterator(rows->begin()),
                std::make_move_iterator(rows->end()));
   }
+  return fromOwn(keys, own, conversation);
+}
 
+std::vector<MessageDetail> MessageDetails::of(const Rows& rows, std::size_t first,
+                                              const std::string& conversation) const {
+  std::vector<std::int64_t> keys;
+  Rows own;
+  for (const Row& row : rows) {
+    const std::optional<std::int64_t> id =
+        row.size() >= first + columnCount ? integerAt(row, first + key) : std::nullopt;
+    keys.push_back(id.value_or(0));
+    const auto from = row.begin() + static_cast<std::ptrdiff_t>(first);
+    if (id) own.emplace_back(from, from + columnCount);
+  }
+  return fromOwn(keys, own, conversation);
+}
+
+std::vector<MessageDetail> MessageDetails::fromOwn(std::span<const std::int64_t> keys,
+                                                   const Rows& own,
+                                                   const std::string& conversation) const {
+  std::vector<MessageDetail> details(keys.size());
   // What each message is and what points at it, by its guid.
   std::unordered_map<std::int64_t, MessageDetail> byKey;
   std::unordered_map<std::string, std::int64_t> keyOfGuid;

@@ -18,6 +18,8 @@ struct Reaction {
   bool fromMe = false;               // from the reaction row's own is_from_me
   std::int64_t part = 0;             // the body part it is on
   std::int64_t at = 0;               // when it was made, store time
+
+  friend bool operator==(const Reaction&, const Reaction&) = default;
 };
 
 // Where one of the person's own messages stands, as Messages shows it.
@@ -32,6 +34,8 @@ struct MessageDetail {
   std::optional<std::int64_t> replyTo;  // the message of the conversation it answers inline
   std::optional<Delivery> status;       // the person's own messages only
   std::optional<std::int64_t> readAt;   // store time
+
+  friend bool operator==(const MessageDetail&, const MessageDetail&) = default;
 };
 
 // The details of a page of messages, a few statements a page. Made over the
@@ -52,12 +56,26 @@ class MessageDetails {
   [[nodiscard]] std::vector<MessageDetail> of(std::span<const std::int64_t> keys,
                                               const std::string& conversation) const;
 
+  // The select list of the message's own columns its details are told from,
+  // for a statement that reads them with the message: each a column of m,
+  // or NULL where the store lacks it.
+  [[nodiscard]] std::string columnsList() const;
+  // As of, for rows that hold columnsList's columns from position first on,
+  // which spares a statement: one detail a row, at its position.
+  [[nodiscard]] std::vector<MessageDetail> of(const Rows& rows, std::size_t first,
+                                              const std::string& conversation) const;
+
   // The statements, for the benchmarks: the messages' own columns of n
   // keys, and the tapbacks on n target texts.
   [[nodiscard]] std::string columnsSql(std::size_t n) const;
   [[nodiscard]] std::string reactionsSql(std::size_t n) const;
 
  private:
+  // The details of each key from the messages' own columns, own rows.
+  [[nodiscard]] std::vector<MessageDetail> fromOwn(std::span<const std::int64_t> keys,
+                                                   const Rows& own,
+                                                   const std::string& conversation) const;
+
   const Texts& texts_;
   std::vector<std::string> columns_;  // each a column of m, or NULL where the store lacks it
   bool delivery_;                     // every column a delivery is told from recorded

@@ -45,9 +45,18 @@ class DetailsTest : public ::testing::Test {
     set(id, "associated_message_guid = '" + target + "'" + (more.empty() ? "" : ", " + more));
     return id;
   }
+  // A message's detail, the same whether looked up by its key or read from
+  // a row that carries the details' columns after one of its own.
   MessageDetail detailOf(std::int64_t id) {
     const Texts texts = openedAt(store.file());
-    return MessageDetails(texts).of(std::vector<std::int64_t>{id}, ada).at(0);
+    const MessageDetails details(texts);
+    const MessageDetail byKey = details.of(std::vector<std::int64_t>{id}, ada).at(0);
+    const Rows rows = texts.must(
+        "SELECT 0, " + details.columnsList() + " FROM message m WHERE m.ROWID = ?1", {id});
+    if (!rows.empty()) {
+      EXPECT_EQ(details.of(rows, 1, ada).at(0), byKey) << id;
+    }
+    return byKey;
   }
 
   TempDir dir;
