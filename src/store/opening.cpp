@@ -51,13 +51,9 @@ constexpr std::string_view mappedSql = "PRAGMA mmap_size=2147418112";
 // a leaf, several times over.
 constexpr std::string_view fewPagesSql = "PRAGMA cache_size=64";
 
-// Whether the table's column names (one row each) hold every column the jobs
-// name; letter case counts.
-bool hasColumns(const Rows& rows, const TableColumns& table) {
-  std::set<std::string, std::less<>> present;
-  for (const Row& row : rows) {
-    if (const auto* name = column<std::string>(row, 0)) present.insert(*name);
-  }
+// Whether the table's column names hold every column the jobs name; letter
+// case counts.
+bool hasColumns(const std::set<std::string, std::less<>>& present, const TableColumns& table) {
   return std::all_of(table.columns.begin(), table.columns.end(),
                      [&](std::string_view name) { return present.contains(name); });
 }
@@ -117,7 +113,12 @@ Access Texts::testLayout(const std::string& path) const {
     // rather than when the database is opened: a refusal here is missing
     // access, not an unknown layout.
     if (!columns.rows) return accessAfter(columns.failure, path);
-    if (!hasColumns(*columns.rows, table)) return Access::unknownFormat;
+    std::set<std::string, std::less<>> names;
+    for (const Row& row : *columns.rows) {
+      if (const auto* name = column<std::string>(row, 0)) names.insert(*name);
+    }
+    if (!hasColumns(names, table)) return Access::unknownFormat;
+    columns_.insert_or_assign(std::string(table.table), std::move(names));
   }
   return Access::ready;
 }

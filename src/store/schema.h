@@ -20,8 +20,7 @@ namespace msgbridge {
                                             std::string_view column);
 
 // The table's column names (none for a table that does not exist); nothing
-// when the lookup fails. One statement, for a way to fetch that asks about
-// many columns of one table.
+// when the lookup fails. Read once a connection (Texts::columnsOf).
 [[nodiscard]] std::optional<std::set<std::string, std::less<>>> columnsOf(const Texts& texts,
                                                                           std::string_view table);
 

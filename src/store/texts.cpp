@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/stop.h"
+#include "store/layout.h"
 #include "text/utf8.h"
 
 namespace msgbridge {
@@ -126,6 +127,17 @@ Texts::Ran Texts::run(std::string_view sql, const Args& args) const {
     row.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns; ++i) row.push_back(entry(statement.get(), i));
   }
+}
+
+std::optional<std::set<std::string, std::less<>>> Texts::columnsOf(std::string_view table) const {
+  if (const auto known = columns_.find(table); known != columns_.end()) return known->second;
+  const std::optional<Rows> rows = this->rows(tableColumnsSql, {std::string(table)});
+  if (!rows) return std::nullopt;
+  std::set<std::string, std::less<>> names;
+  for (const Row& row : *rows) {
+    if (const auto* name = column<std::string>(row, 0)) names.insert(*name);
+  }
+  return columns_.emplace(std::string(table), std::move(names)).first->second;
 }
 
 Rows Texts::must(std::string_view sql, const Args& args) const {

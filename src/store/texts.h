@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,13 @@ class Texts {
   // As rows, but a failing statement ends the run with unknownFormat.
   Rows must(std::string_view sql, const Args& args = {}) const;
 
+  // The names of the table's columns (none for a table that does not
+  // exist), or nothing when the lookup fails. Read once a connection: the
+  // layout test reads the known tables', and the ways to fetch, made once a
+  // run, ask for them again.
+  [[nodiscard]] std::optional<std::set<std::string, std::less<>>> columnsOf(
+      std::string_view table) const;
+
   Texts(Texts&&) noexcept;
   Texts& operator=(Texts&&) noexcept;
   ~Texts();
@@ -97,6 +106,7 @@ class Texts {
   // the path.
   [[nodiscard]] static Access accessAfter(Failure failure, const std::string& path);
   std::unique_ptr<sqlite3, Close> db_;
+  mutable std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
 };
 
 struct Texts::Opened {
