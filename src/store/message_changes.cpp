@@ -154,11 +154,13 @@ MessageChanges::Found MessageChanges::since(const std::string& conversation,
   }
   std::vector<MessagePosition> others;
   const std::int64_t edits = from.at - editWindow, receipts = present - receiptWindow;
+  // Room for what the tapbacks left, and one more to tell whether it was
+  // cut; a row listed or changed already may come too, and is passed over.
+  const std::size_t room = static_cast<std::size_t>(count) - changed.size();
+  const auto asked = static_cast<std::int64_t>(room + 1 + listed.size() + changed.size());
   for (const Row& chat : chats) {
     const auto* id = column<std::int64_t>(chat, 0);
     if (id == nullptr) continue;
-    const std::int64_t asked =
-        count + 1 + static_cast<std::int64_t>(listed.size() + changed.size());
     for (const Row& row :
          texts_.must(changed_, {conversation, *id, std::max(std::min(edits, receipts), from.after.date),
                                 seen, from.at, edits, receipts, from.after.date, from.after.id,
@@ -174,7 +176,6 @@ MessageChanges::Found MessageChanges::since(const std::string& conversation,
   }
   std::sort(others.begin(), others.end());
   others.erase(std::unique(others.begin(), others.end()), others.end());
-  const std::size_t room = static_cast<std::size_t>(count) - changed.size();
   if (others.size() > room) {
     others.resize(room);
     found.cut = true;
