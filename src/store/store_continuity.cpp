@@ -1,10 +1,14 @@
 #include "store/store_continuity.h"
 
 #include "app/stop.h"
+#include "store/schema.h"
 
 namespace msgbridge {
 
 std::optional<std::uint32_t> anchorOf(const Texts& texts, std::int64_t key) {
+  // A store whose messages have no guid (the layout does not ask for one)
+  // anchors nothing: its cursors are judged by the high-water key alone.
+  if (!hasColumn(texts, "message", "guid").value_or(false)) return std::nullopt;
   const Rows rows = texts.must(guidOfKeySql, {key});
   const auto* guid = rows.empty() ? nullptr : column<std::string>(rows.front(), 0);
   if (guid == nullptr) return std::nullopt;

@@ -24,8 +24,8 @@ inline constexpr std::string_view highWaterSql =
 inline constexpr std::string_view guidOfKeySql = "SELECT guid FROM message WHERE ROWID = ?1";
 
 // The hash a cursor keeps of the guid of the message of the key, or
-// nothing when no message has it (or its guid is no text). A failing
-// statement ends the run with unknownFormat.
+// nothing when no message has it (or its guid is no text, or the store
+// records no guids). A failing statement ends the run with unknownFormat.
 [[nodiscard]] std::optional<std::uint32_t> anchorOf(const Texts& texts, std::int64_t key);
 
 // Ends the run with anotherStore when the store cannot be the one the

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/iso_time.h"
+#include "store/layout.h"
 #include "support/archive_builder.h"
 #include "support/repeated.h"
 #include "support/run_tool.h"
@@ -378,6 +379,51 @@ TEST(ReadTest, AConversationWithoutMessagesIsAnEmptyList) {
 }
 
 // The input is read first, then the store opened, then the handle checked.
+// A store that holds only the tables and columns the layout test asks for,
+// none that later releases brought (not even a message's guid), reads as
+// any other: a page, a catch-up from its cursor, and details, each key its
+// empty value.
+TEST(ReadTest, AStoreOfTheKnownColumnsAloneIsRead) {
+  TempDir home;
+  std::string schema;
+  for (const TableColumns& table : knownColumns) {
+    std::string columns;
+    for (const std::string_view name : table.columns) {
+      columns += (columns.empty() ? "" : ", ") + std::string(name) +
+                 (name == "ROWID" ? " INTEGER PRIMARY KEY" : "");
+    }
+    schema += "CREATE TABLE " + std::string(table.table) + " (" + columns + ");\n";
+  }
+  auto store = StoreFixture::inHome(home.path(), schema);
+  store.exec("INSERT INTO chat (ROWID, style, chat_identifier) VALUES (1, 45, '" +
+             std::string(ada) + "')");
+  auto add = [&](int key) {
+    const std::string k = std::to_string(key), date = std::to_string(100 + key);
+    store.exec("INSERT INTO message (ROWID, text, date, is_from_me, item_type,"
+               " associated_message_type, cache_has_attachments) VALUES (" + k + ", 'm" + k +
+               "', " + date + ", 0, 0, 0, 0); INSERT INTO chat_message_join VALUES (1, " + k +
+               ", " + date + ")");
+  };
+  for (int key = 1; key <= 3; ++key) add(key);
+
+  const json latest =
+      reply(runJob("read", json{{"handle", ada}, {"limit", 2}, {"page", ""}}.dump(), home.path()));
+  EXPECT_EQ(ids(latest), (std::vector<std::int64_t>{2, 3}));
+  add(4);
+  const json caught = reply(runJob(
+      "read", json{{"handle", ada}, {"page", latest["newer"]}, {"details", true}}.dump(),
+      home.path()));
+  EXPECT_EQ(ids(caught), (std::vector<std::int64_t>{4}));
+  EXPECT_EQ(caught["changed"], json::array());
+  const json& message = caught["messages"].at(0);
+  EXPECT_EQ(message["reactions"], json::array());
+  EXPECT_EQ(message["edited"], false);
+  EXPECT_EQ(message["unsent"], false);
+  EXPECT_EQ(message["replyTo"], nullptr);
+  EXPECT_EQ(message["status"], nullptr);
+  EXPECT_EQ(message["readAt"], nullptr);
+}
+
 TEST(ReadTest, FailuresInTheirOrder) {
   using namespace testing;
   const StoreState failing = [](auto& home) { failingStore(home, ada, "chat-of-ada"); };
