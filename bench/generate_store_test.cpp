@@ -271,9 +271,9 @@ TEST(GeneratedStore, ReadsDetailsAndWhatChangedSinceThroughMessagesIndexes) {
   // A page's details: its messages by key, the tapbacks on them by their
   // exact target texts through Messages' partial index of targets, and the
   // roots of inline replies by guid; what changed since a catch-up: a
-  // chat's tapbacks recorded since through the join's own key, and its
-  // other changes among its join rows since a date. None reads a table
-  // through.
+  // chat's tapbacks recorded since through the join's own key, their
+  // targets by guid, and its other changes among its join rows since a
+  // date. None reads a table through.
   // A table laid out by hand.
   // clang-format off
   const struct {
@@ -286,6 +286,8 @@ TEST(GeneratedStore, ReadsDetailsAndWhatChangedSinceThroughMessagesIndexes) {
       {"reactions", details.reactionsSql(3), {"?1", "?2", "?3"},
        "SEARCH r USING INDEX message_idx_associated_message2 (associated_message_guid=?)"},
       {"by guid", msgbridge::messagesByGuidSql(2), {"?1", "?2", "?3"},
+       "SEARCH m USING COVERING INDEX sqlite_autoindex_message_1 (guid=?)"},
+      {"keys by guid", msgbridge::keysByGuidSql(2, 1), {"?1", "?2"},
        "SEARCH m USING COVERING INDEX sqlite_autoindex_message_1 (guid=?)"},
       {"tapbacks", changes.tapbacksSql(), {"?1", "?2", "?3", "?4", "?5"},
        "SEARCH j USING COVERING INDEX sqlite_autoindex_chat_message_join_1"
