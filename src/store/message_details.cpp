@@ -201,8 +201,9 @@ std::vector<MessageDetail> MessageDetails::of(const Rows& rows, std::size_t firs
     const std::optional<std::int64_t> id =
         row.size() >= first + columnCount ? integerAt(row, first + key) : std::nullopt;
     keys.push_back(id.value_or(0));
+    if (!id) continue;
     const auto from = row.begin() + static_cast<std::ptrdiff_t>(first);
-    if (id) own.emplace_back(from, from + columnCount);
+    own.emplace_back(from, from + columnCount);
   }
   return fromOwn(keys, own, conversation);
 }

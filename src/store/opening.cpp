@@ -53,7 +53,7 @@ constexpr std::string_view fewPagesSql = "PRAGMA cache_size=64";
 
 // Whether the table's column names hold every column the jobs name; letter
 // case counts.
-bool hasColumns(const std::set<std::string, std::less<>>& present, const TableColumns& table) {
+bool hasColumns(const Texts::Columns& present, const TableColumns& table) {
   return std::all_of(table.columns.begin(), table.columns.end(),
                      [&](std::string_view name) { return present.contains(name); });
 }
@@ -113,10 +113,7 @@ Access Texts::testLayout(const std::string& path) const {
     // rather than when the database is opened: a refusal here is missing
     // access, not an unknown layout.
     if (!columns.rows) return accessAfter(columns.failure, path);
-    std::set<std::string, std::less<>> names;
-    for (const Row& row : *columns.rows) {
-      if (const auto* name = column<std::string>(row, 0)) names.insert(*name);
-    }
+    Columns names = namesOf(*columns.rows);
     if (!hasColumns(names, table)) return Access::unknownFormat;
     columns_.insert_or_assign(std::string(table.table), std::move(names));
   }

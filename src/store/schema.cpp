@@ -6,14 +6,16 @@ namespace msgbridge {
 
 std::optional<bool> hasColumn(const Texts& texts, std::string_view table,
                               std::string_view column) {
-  const std::optional<std::set<std::string, std::less<>>> names = texts.columnsOf(table);
-  if (!names) return std::nullopt;
+  const Texts::Columns* names = texts.columnsOf(table);
+  if (names == nullptr) return std::nullopt;
   return names->contains(column);
 }
 
 std::optional<std::set<std::string, std::less<>>> columnsOf(const Texts& texts,
                                                             std::string_view table) {
-  return texts.columnsOf(table);
+  const Texts::Columns* names = texts.columnsOf(table);
+  if (names == nullptr) return std::nullopt;
+  return *names;
 }
 
 Scheduling schedulingOf(const Texts& texts) {

@@ -129,15 +129,19 @@ Texts::Ran Texts::run(std::string_view sql, const Args& args) const {
   }
 }
 
-std::optional<std::set<std::string, std::less<>>> Texts::columnsOf(std::string_view table) const {
-  if (const auto known = columns_.find(table); known != columns_.end()) return known->second;
-  const std::optional<Rows> rows = this->rows(tableColumnsSql, {std::string(table)});
-  if (!rows) return std::nullopt;
-  std::set<std::string, std::less<>> names;
-  for (const Row& row : *rows) {
+Texts::Columns Texts::namesOf(const Rows& rows) {
+  Columns names;
+  for (const Row& row : rows) {
     if (const auto* name = column<std::string>(row, 0)) names.insert(*name);
   }
-  return columns_.emplace(std::string(table), std::move(names)).first->second;
+  return names;
+}
+
+const Texts::Columns* Texts::columnsOf(std::string_view table) const {
+  if (const auto known = columns_.find(table); known != columns_.end()) return &known->second;
+  const std::optional<Rows> rows = this->rows(tableColumnsSql, {std::string(table)});
+  if (!rows) return nullptr;
+  return &columns_.emplace(std::string(table), namesOf(*rows)).first->second;
 }
 
 Rows Texts::must(std::string_view sql, const Args& args) const {

@@ -67,12 +67,12 @@ class Texts {
   // As rows, but a failing statement ends the run with unknownFormat.
   Rows must(std::string_view sql, const Args& args = {}) const;
 
+  using Columns = std::set<std::string, std::less<>>;
   // The names of the table's columns (none for a table that does not
-  // exist), or nothing when the lookup fails. Read once a connection: the
-  // layout test reads the known tables', and the ways to fetch, made once a
-  // run, ask for them again.
-  [[nodiscard]] std::optional<std::set<std::string, std::less<>>> columnsOf(
-      std::string_view table) const;
+  // exist), kept as long as the connection, or null when the lookup fails.
+  // Read once a connection: the layout test reads the known tables', and
+  // the ways to fetch, made once a run, ask for them again.
+  [[nodiscard]] const Columns* columnsOf(std::string_view table) const;
 
   Texts(Texts&&) noexcept;
   Texts& operator=(Texts&&) noexcept;
@@ -105,8 +105,10 @@ class Texts {
   // What a failure of opening or of a layout statement says of the store at
   // the path.
   [[nodiscard]] static Access accessAfter(Failure failure, const std::string& path);
+  // The column names of table info rows (tableColumnsSql's).
+  static Columns namesOf(const Rows& rows);
   std::unique_ptr<sqlite3, Close> db_;
-  mutable std::map<std::string, std::set<std::string, std::less<>>, std::less<>> columns_;
+  mutable std::map<std::string, Columns, std::less<>> columns_;
 };
 
 struct Texts::Opened {
