@@ -18,7 +18,8 @@
 // seconds). The details of a page: read.byguid.N (the messages of N guids, for inline replies)
 // and, as the columns of the store at STORE decide them, read.columns.N (the details' own columns
 // of N messages), read.reactions.N (the tapbacks on N target texts), read.tapbacks (one chat's
-// tapbacks recorded since) and read.changed (one chat's messages changed since).
+// tapbacks recorded since), read.changed (one chat's messages changed since), and
+// read.before.details, read.chat.before.details (a page read with its details' columns).
 
 #include <charconv>
 #include <chrono>
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   constexpr std::string_view columnsOf = "read.columns.", reactionsOn = "read.reactions.",
                              byGuid = "read.byguid.";
   const bool ofStore = name.starts_with(columnsOf) || name.starts_with(reactionsOn) ||
-                       name == "read.tapbacks" || name == "read.changed";
+                       name == "read.tapbacks" || name == "read.changed" ||
+                       name.ends_with(".details");
   const std::optional<Texts> store = ofStore ? storeAt(argc, argv) : std::nullopt;
   if (ofStore && !store) {
     std::fprintf(stderr, "msgbridge_print_statements: %s needs a store it can open\n",
@@ -142,6 +144,11 @@ int main(int argc, char** argv) {
     sql = MessageDetails(*store).columnsSql(*n);
   } else if (const std::optional<std::size_t> n = countAfter(name, reactionsOn); n && store) {
     sql = MessageDetails(*store).reactionsSql(*n);
+  } else if ((name == "read.before.details" || name == "read.chat.before.details") && store) {
+    const PageStatements detailed(
+        std::string(ReadColumns::list) + ", " + MessageDetails(*store).columnsList(),
+        Scheduling::recorded, WholeMessages::andWholeSql(true));
+    sql = name == "read.before.details" ? detailed.conversationBefore : detailed.chatBefore;
   } else if (name == "read.tapbacks" && store) {
     sql = MessageChanges(*store).tapbacksSql();
   } else if (name == "read.changed" && store) {
